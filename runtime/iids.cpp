@@ -1,0 +1,4 @@
+// Defines every IID of the public headers once for the library.
+#include <initguid.h>
+#include <tarn/frames.h>
+#include <tarn/codec_plugin.h>

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs a Windows program of this build under Wine with the build's own prefix:
+# a 32-bit prefix under <build>/wine, made offline on first use, no debug
+# output, a fixed time zone and English locale, and an ALSA file sink for sound
+# (HOME points at a folder whose .asoundrc sends the default device to a raw
+# file; TARN_SOUND_FILE names it).
+set -euo pipefail
+prog="$1"; shift
+
+# The build folder is the first parent of the program that holds CMakeCache.txt.
+build="${TARN_BUILD_DIR:-}"
+if [ -z "$build" ]; then
+  d="$(cd "$(dirname "$prog")" && pwd)"
+  while [ "$d" != "/" ] && [ ! -f "$d/CMakeCache.txt" ]; do d="$(dirname "$d")"; done
+  build="$d"
+fi
+
+export WINEPREFIX="${TARN_WINEPREFIX:-$build/wine/prefix}"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=d;mshtml=d}"
+export TZ="${TZ:-UTC}"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export HOME="$build/wine/home"
+export TARN_SOUND_FILE="${TARN_SOUND_FILE:-$build/wine/sound.raw}"
+
+mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
+if [ ! -f "$HOME/.asoundrc" ]; then
+  cat > "$HOME/.asoundrc.tmp" <<'ASOUND'
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file { @func getenv vars [ TARN_SOUND_FILE ] default "/tmp/tarn_sound.raw" }
+  format "raw"
+}
+ASOUND
+  mv "$HOME/.asoundrc.tmp" "$HOME/.asoundrc"
+fi
+
+# Make the prefix once; parallel tests wait for the first one.
+if [ ! -f "$WINEPREFIX/.tarn-ready" ]; then
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.tarn-ready" ]; then
+      wineboot -i >/dev/null 2>&1 || true
+      # A crash ends the program instead of waiting in the debugger.
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1 || true
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f >/dev/null 2>&1 || true
+      wineserver -w || true
+      touch "$WINEPREFIX/.tarn-ready"
+    fi
+  ) 9>"$build/wine/.prefix.lock"
+fi
+
+exec wine "$prog" "$@"
