@@ -3,7 +3,6 @@
 #include "ipp/ipp_color.h"
 #include "ipp/ipp_core.h"
 #include "ipp/ipp_plane.h"
-#include "runtime/base_buffer.h"
 
 void CopyBytesChecked(void* destination, const void* source, int n) {
     if (!destination || !source || n <= 0)
@@ -80,29 +79,16 @@ int Yuv420ToBgr24(int w, int h, const BYTE* y, int stepY, const BYTE* u, int ste
 }
 
 int Rgb24DibToYuv420(int w, int h, const BYTE* bits, BYTE* y, int stepY, BYTE* u, int stepU, BYTE* v, int stepV) {
-    if (!bits || !y || !u || !v || w <= 0 || h <= 0)
+    if (!bits || w <= 0 || h <= 0)
         return 0;
-    if ((w | h) & 1)
-        return 0;  // the conversion reports odd sizes as a warning
-    // Two bitmap rows at a time are turned into top-down R, G, B rows in a
-    // small work buffer (it stays in the cache) and converted.
+    // The conversion reads the B, G, R pixels where they are, from the top
+    // row (stored last) downwards: the same result as reversing the bytes and
+    // the rows into a top-down R, G, B copy first, without the copy.
     const int stride = GetRgb24Stride(w);
-    CBaseBuffer work;
-    work.SetSize(2 * stride + 1000, FALSE);
-    if (!work.GetData())
-        return 0;
-    BYTE* rows = work.GetData();
-    for (int j = 0; j < h; j += 2) {
-        const BYTE* first = bits + static_cast<size_t>(h - 1 - j) * stride;
-        // Picture rows j and j + 1 are bitmap rows h-1-j and h-2-j: one step down.
-        if (SwapChannels24(first, -stride, rows, stride, {w, 2}) != kIppOk)
-            return 0;
-        BYTE* planes[3] = {y + j * stepY, u + (j / 2) * stepU, v + (j / 2) * stepV};
-        int steps[3] = {stepY, stepU, stepV};
-        if (ConvertRgb24ToYuv420(rows, stride, planes, steps, {w, 2}) != kIppOk)
-            return 0;
-    }
-    return 1;
+    const BYTE* top = bits + static_cast<size_t>(stride) * (h - 1);
+    BYTE* planes[3] = {y, u, v};
+    int steps[3] = {stepY, stepU, stepV};
+    return ConvertBgr24ToYuv420(top, -stride, planes, steps, {w, h}) == kIppOk;
 }
 
 int Rgb24DibToYuv420Frame(int w, int h, const BYTE* bits, BYTE* data) {

@@ -52,28 +52,21 @@ void Bgr24Row_C(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d
 }
 
 void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                  uint8_t* u, uint8_t* v, int width) {
+                  uint8_t* u, uint8_t* v, int width, int order) {
+    const int r = order == kOrderBgr ? 2 : 0;  // byte of R in a pixel; B is at 2 - r
+    const int b = 2 - r;
     for (int i = 0; i < width / 2; ++i) {
-        const uint8_t* a = rgb0 + 6 * i;
-        const uint8_t* b = rgb1 + 6 * i;
-        y0[2 * i] = static_cast<uint8_t>((kYr * a[0] + kYg * a[1] + kYb * a[2]) >> 16);
-        y0[2 * i + 1] = static_cast<uint8_t>((kYr * a[3] + kYg * a[4] + kYb * a[5]) >> 16);
-        y1[2 * i] = static_cast<uint8_t>((kYr * b[0] + kYg * b[1] + kYb * b[2]) >> 16);
-        y1[2 * i + 1] = static_cast<uint8_t>((kYr * b[3] + kYg * b[4] + kYb * b[5]) >> 16);
-        int sr = a[0] + a[3] + b[0] + b[3];
-        int sg = a[1] + a[4] + b[1] + b[4];
-        int sb = a[2] + a[5] + b[2] + b[5];
+        const uint8_t* p = rgb0 + 6 * i;
+        const uint8_t* q = rgb1 + 6 * i;
+        y0[2 * i] = static_cast<uint8_t>((kYr * p[r] + kYg * p[1] + kYb * p[b]) >> 16);
+        y0[2 * i + 1] = static_cast<uint8_t>((kYr * p[3 + r] + kYg * p[4] + kYb * p[3 + b]) >> 16);
+        y1[2 * i] = static_cast<uint8_t>((kYr * q[r] + kYg * q[1] + kYb * q[b]) >> 16);
+        y1[2 * i + 1] = static_cast<uint8_t>((kYr * q[3 + r] + kYg * q[4] + kYb * q[3 + b]) >> 16);
+        int sr = p[r] + p[3 + r] + q[r] + q[3 + r];
+        int sg = p[1] + p[4] + q[1] + q[4];
+        int sb = p[b] + p[3 + b] + q[b] + q[3 + b];
         u[i] = Clip255(128 + ((kUr * sr + kUg * sg + kUb * sb + kUvRound) >> kUvShift));
         v[i] = Clip255(128 + ((kVr * sr + kVg * sg + kVb * sb + kUvRound) >> kUvShift));
-    }
-}
-
-void SwapRgbRow_C(const uint8_t* src, uint8_t* dst, int width) {
-    for (int i = 0; i < width; ++i) {
-        uint8_t c0 = src[3 * i], c1 = src[3 * i + 1], c2 = src[3 * i + 2];
-        dst[3 * i] = c2;
-        dst[3 * i + 1] = c1;
-        dst[3 * i + 2] = c0;
     }
 }
 
@@ -124,8 +117,10 @@ IppStatus ConvertYuv420ToBgr24(const uint8_t* const src[3], const int srcStep[3]
     return status;
 }
 
-IppStatus ConvertRgb24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
-                               IppSize roi) {
+namespace {
+
+IppStatus Packed24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
+                           IppSize roi, int order) {
     IppSize even;
     IppStatus status = CheckYuv420(reinterpret_cast<const void* const*>(dst), src, roi, &even);
     if (status < 0)
@@ -140,20 +135,19 @@ IppStatus ConvertRgb24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const d
         rows = Yuv420Rows_AVX2;
     for (int j = 0; j < even.height; j += 2) {
         rows(src + j * srcStep, src + (j + 1) * srcStep, dst[0] + j * dstStep[0], dst[0] + (j + 1) * dstStep[0],
-             dst[1] + (j / 2) * dstStep[1], dst[2] + (j / 2) * dstStep[2], even.width);
+             dst[1] + (j / 2) * dstStep[1], dst[2] + (j / 2) * dstStep[2], even.width, order);
     }
     return status;
 }
 
-IppStatus SwapChannels24(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, IppSize roi) {
-    if (!src || !dst)
-        return kIppErrNull;
-    if (roi.width <= 0 || roi.height <= 0)
-        return kIppErrSize;
-    auto row = SwapRgbRow_C;
-    if (IppGetCpuLevel() >= kIppCpuSsse3)
-        row = SwapRgbRow_SSSE3;
-    for (int j = 0; j < roi.height; ++j)
-        row(src + j * srcStep, dst + j * dstStep, roi.width);
-    return kIppOk;
+}  // namespace
+
+IppStatus ConvertRgb24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
+                               IppSize roi) {
+    return Packed24ToYuv420(src, srcStep, dst, dstStep, roi, kOrderRgb);
+}
+
+IppStatus ConvertBgr24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
+                               IppSize roi) {
+    return Packed24ToYuv420(src, srcStep, dst, dstStep, roi, kOrderBgr);
 }

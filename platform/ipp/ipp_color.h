@@ -28,8 +28,10 @@ IppStatus ConvertYuv420ToBgr24(const uint8_t* const src[3], const int srcStep[3]
 // and from the means R, G, B of each 2 x 2 block, with Y of those means:
 //   U = 0.492 (B - Y) + 128   V = 0.877 (R - Y) + 128
 // computed from the block sums in 1/65536 units (half up) and clipped to 0..255.
+// A negative srcStep reads the rows upwards from src (src addresses picture
+// row 0: pass the last row of a bottom-up bitmap).
 IppStatus ConvertRgb24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
                                IppSize roi);
-
-// Reverses the byte order of every 3-byte pixel (B, G, R <-> R, G, B).
-IppStatus SwapChannels24(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, IppSize roi);
+// The same with the pixels stored B, G, R.
+IppStatus ConvertBgr24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
+                               IppSize roi);

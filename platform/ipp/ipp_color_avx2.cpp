@@ -13,7 +13,6 @@ using namespace ipp_shuffles;
 namespace {
 
 constexpr InterleaveTable kInterleave = MakeInterleave();
-constexpr PairTable kPairs = MakePairs();
 
 inline __m256i Broadcast(const int8_t* table) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
@@ -109,21 +108,27 @@ inline __m256i Chroma8(__m256i rgA, __m256i bgA, __m256i rgB, __m256i bgB, int c
 }  // namespace
 
 void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int width) {
-    const __m256i mRG = Broadcast(kPairs.rg);
-    const __m256i mBG = Broadcast(kPairs.bg);
+                     uint8_t* u, uint8_t* v, int width, int order) {
+    const __m256i mRG = Broadcast(kPairTables[order][0].rg);
+    const __m256i mBG = Broadcast(kPairTables[order][0].bg);
+    // For the register whose upper half is loaded 4 bytes early (see below).
+    const __m256i mRGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].rg),
+                                 reinterpret_cast<const uint8_t*>(kPairTables[order][1].rg));
+    const __m256i mBGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].bg),
+                                 reinterpret_cast<const uint8_t*>(kPairTables[order][1].bg));
     int x = 0;
-    // Sixteen pixels a step: halves hold pixels 0..3 | 8..11 and 4..7 | 12..15,
-    // so that the packs come out in order. The last load reads bytes 36..51.
-    for (; 3 * x + 52 <= 3 * width; x += 16) {
+    // Sixteen pixels (48 bytes) a step: halves hold pixels 0..3 | 8..11 and
+    // 4..7 | 12..15, so that the packs come out in order. Pixels 12..15 are
+    // loaded from bytes 32..47, so nothing past the pixels is read.
+    for (; x + 16 <= width; x += 16) {
         const uint8_t* a = rgb0 + 3 * x;
         const uint8_t* b = rgb1 + 3 * x;
-        __m256i a0 = Load2(a, a + 24), a1 = Load2(a + 12, a + 36);
-        __m256i b0 = Load2(b, b + 24), b1 = Load2(b + 12, b + 36);
+        __m256i a0 = Load2(a, a + 24), a1 = Load2(a + 12, a + 32);
+        __m256i b0 = Load2(b, b + 24), b1 = Load2(b + 12, b + 32);
         __m256i rgA0 = _mm256_shuffle_epi8(a0, mRG), bgA0 = _mm256_shuffle_epi8(a0, mBG);
-        __m256i rgA1 = _mm256_shuffle_epi8(a1, mRG), bgA1 = _mm256_shuffle_epi8(a1, mBG);
+        __m256i rgA1 = _mm256_shuffle_epi8(a1, mRGEnd), bgA1 = _mm256_shuffle_epi8(a1, mBGEnd);
         __m256i rgB0 = _mm256_shuffle_epi8(b0, mRG), bgB0 = _mm256_shuffle_epi8(b0, mBG);
-        __m256i rgB1 = _mm256_shuffle_epi8(b1, mRG), bgB1 = _mm256_shuffle_epi8(b1, mBG);
+        __m256i rgB1 = _mm256_shuffle_epi8(b1, mRGEnd), bgB1 = _mm256_shuffle_epi8(b1, mBGEnd);
 
         __m256i ya = _mm256_packs_epi32(Luma8(rgA0, bgA0), Luma8(rgA1, bgA1));  // 0..7 | 8..15
         __m256i yb = _mm256_packs_epi32(Luma8(rgB0, bgB0), Luma8(rgB1, bgB1));
@@ -143,5 +148,5 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
         _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(uvLow, 8));
     }
     if (x < width)
-        Yuv420Rows_SSSE3(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x);
+        Yuv420Rows_SSSE3(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x, order);
 }

@@ -25,38 +25,31 @@ constexpr InterleaveTable MakeInterleave() {
     return t;
 }
 
-// Five pixels (15 bytes) with their three bytes reversed; byte 15 is 0.
-struct SwapTable {
-    alignas(16) int8_t m[16];
-};
-
-constexpr SwapTable MakeSwap() {
-    SwapTable t{};
-    for (int j = 0; j < 15; ++j)
-        t.m[j] = static_cast<int8_t>(3 * (j / 3) + 2 - j % 3);
-    t.m[15] = kZero;
-    return t;
-}
-
-// Four R, G, B pixels (12 bytes) to 16-bit pairs: (R, G) and (B, G).
+// Four 24-bit pixels (12 bytes) to 16-bit pairs (R, G) and (B, G); `r` is
+// the byte of R in a pixel (0 for R, G, B order, 2 for B, G, R). With shift 4
+// the pixels are bytes 4..15 of the register (a load that ends at the pixels'
+// end, so it never reads past a row).
 struct PairTable {
     alignas(16) int8_t rg[16];
     alignas(16) int8_t bg[16];
 };
 
-constexpr PairTable MakePairs() {
+constexpr PairTable MakePairs(int r, int shift) {
     PairTable t{};
     for (int p = 0; p < 4; ++p) {
-        t.rg[4 * p + 0] = static_cast<int8_t>(3 * p);
+        t.rg[4 * p + 0] = static_cast<int8_t>(shift + 3 * p + r);
         t.rg[4 * p + 1] = kZero;
-        t.rg[4 * p + 2] = static_cast<int8_t>(3 * p + 1);
+        t.rg[4 * p + 2] = static_cast<int8_t>(shift + 3 * p + 1);
         t.rg[4 * p + 3] = kZero;
-        t.bg[4 * p + 0] = static_cast<int8_t>(3 * p + 2);
+        t.bg[4 * p + 0] = static_cast<int8_t>(shift + 3 * p + 2 - r);
         t.bg[4 * p + 1] = kZero;
-        t.bg[4 * p + 2] = static_cast<int8_t>(3 * p + 1);
+        t.bg[4 * p + 2] = static_cast<int8_t>(shift + 3 * p + 1);
         t.bg[4 * p + 3] = kZero;
     }
     return t;
 }
+
+// Indexed by PixelOrder, then by shift 0 or 4.
+constexpr PairTable kPairTables[2][2] = {{MakePairs(0, 0), MakePairs(0, 4)}, {MakePairs(2, 0), MakePairs(2, 4)}};
 
 }  // namespace ipp_shuffles

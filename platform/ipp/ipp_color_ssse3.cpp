@@ -12,8 +12,6 @@ using namespace ipp_shuffles;
 namespace {
 
 constexpr InterleaveTable kInterleave = MakeInterleave();
-constexpr SwapTable kSwap = MakeSwap();
-constexpr PairTable kPairs = MakePairs();
 
 inline __m128i Load(const int8_t* table) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
@@ -39,18 +37,6 @@ void Bgr24Row_SSSE3(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_
     }
     if (x < width)
         Bgr24Row_C(y + x, u + x / 2, v + x / 2, dst + 3 * x, width - x);
-}
-
-void SwapRgbRow_SSSE3(const uint8_t* src, uint8_t* dst, int width) {
-    const __m128i swap = Load(kSwap.m);
-    int x = 0;
-    // Five pixels a step; the 16-byte load and store stay inside the row.
-    for (; 3 * x + 16 <= 3 * width; x += 5) {
-        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(p, swap));
-    }
-    if (x < width)
-        SwapRgbRow_C(src + 3 * x, dst + 3 * x, width - x);
 }
 
 namespace {
@@ -79,22 +65,25 @@ inline __m128i Chroma4(__m128i rgA, __m128i bgA, __m128i rgB, __m128i bgB, int c
 }  // namespace
 
 void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                      uint8_t* u, uint8_t* v, int width) {
-    const __m128i mRG = Load(kPairs.rg);
-    const __m128i mBG = Load(kPairs.bg);
+                      uint8_t* u, uint8_t* v, int width, int order) {
+    const __m128i mRG = Load(kPairTables[order][0].rg);
+    const __m128i mBG = Load(kPairTables[order][0].bg);
+    const __m128i mRG4 = Load(kPairTables[order][1].rg);
+    const __m128i mBG4 = Load(kPairTables[order][1].bg);
     int x = 0;
-    // Eight pixels a step; the second pair of loads reads bytes 12..27.
-    for (; 3 * x + 28 <= 3 * width; x += 8) {
+    // Eight pixels (24 bytes) a step: bytes 0..15 for pixels 0..3 and bytes
+    // 8..23 for pixels 4..7, so nothing past the pixels is read.
+    for (; x + 8 <= width; x += 8) {
         const uint8_t* a = rgb0 + 3 * x;
         const uint8_t* b = rgb1 + 3 * x;
         __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 12));
+        __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8));
         __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-        __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 12));
+        __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8));
         __m128i rgA0 = _mm_shuffle_epi8(a0, mRG), bgA0 = _mm_shuffle_epi8(a0, mBG);
-        __m128i rgA1 = _mm_shuffle_epi8(a1, mRG), bgA1 = _mm_shuffle_epi8(a1, mBG);
+        __m128i rgA1 = _mm_shuffle_epi8(a1, mRG4), bgA1 = _mm_shuffle_epi8(a1, mBG4);
         __m128i rgB0 = _mm_shuffle_epi8(b0, mRG), bgB0 = _mm_shuffle_epi8(b0, mBG);
-        __m128i rgB1 = _mm_shuffle_epi8(b1, mRG), bgB1 = _mm_shuffle_epi8(b1, mBG);
+        __m128i rgB1 = _mm_shuffle_epi8(b1, mRG4), bgB1 = _mm_shuffle_epi8(b1, mBG4);
 
         __m128i ya = _mm_packs_epi32(Luma4(rgA0, bgA0), Luma4(rgA1, bgA1));
         __m128i yb = _mm_packs_epi32(Luma4(rgB0, bgB0), Luma4(rgB1, bgB1));
@@ -113,5 +102,5 @@ void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
         memcpy(v + x / 2, &vWord, 4);
     }
     if (x < width)
-        Yuv420Rows_C(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x);
+        Yuv420Rows_C(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x, order);
 }

@@ -26,8 +26,8 @@ void AlignedFree(void* block) {
         free(reinterpret_cast<void**>(block)[-1]);
 }
 
-// The C library's copy and fill are already vector code on every processor we
-// meet; a kernel of our own does not beat them (see tools/bench_imaging).
+// The C library's copy and fill are already vector code; tools/bench_imaging
+// reports the plane copy built on them.
 IppStatus CopyBytes(const void* src, void* dst, int length) {
     if (!src || !dst)
         return kIppErrNull;

@@ -31,6 +31,19 @@ void HalveCols_C(const uint8_t* src, uint8_t* dst, int width) {
         dst[i] = static_cast<uint8_t>((src[2 * i] + src[2 * i + 1] + 1) >> 1);
 }
 
+void HalveBox_C(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i) {
+        int top = (a[2 * i] + a[2 * i + 1] + 1) >> 1;
+        int bottom = (b[2 * i] + b[2 * i + 1] + 1) >> 1;
+        dst[i] = static_cast<uint8_t>((top + bottom + 1) >> 1);
+    }
+}
+
+void SkipCols_C(const uint8_t* src, uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i)
+        dst[i] = src[2 * i];
+}
+
 void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x) {
     int i = 0;
     for (; i + 4 <= width; i += 4) {
@@ -91,8 +104,10 @@ LinearPos LinearPosition(int dstIndex, double factor, double shift, int n) {
         s = 0;
     if (s > n - 1)
         s = n - 1;
-    int first = static_cast<int>(floor(s));
-    int fraction = static_cast<int>(floor((s - first) * 256 + 0.5));
+    // s >= 0 here, so truncation is floor (and much cheaper than the C
+    // library's floor, which these tables would call thousands of times).
+    int first = static_cast<int>(s);
+    int fraction = static_cast<int>((s - first) * 256 + 0.5);
     if (fraction >= 256) {
         ++first;
         fraction = 0;
@@ -105,33 +120,27 @@ LinearPos LinearPosition(int dstIndex, double factor, double shift, int n) {
 }
 
 int NearestPosition(int dstIndex, double factor, double shift, int n) {
-    double s = floor((dstIndex + 0.5 - shift) / factor);
+    double s = (dstIndex + 0.5 - shift) / factor;
     if (s < 0)
-        return 0;
-    if (s > n - 1)
+        return 0;  // floor of a negative position: clipped anyway
+    if (s >= n)
         return n - 1;
-    return static_cast<int>(s);
-}
-
-// Columns from the start whose 4-byte read at x[i] stays inside a row of n bytes.
-int SafeColumns(const int32_t* x, int width, int n) {
-    int i = 0;
-    while (i < width && x[i] + 3 < n)
-        ++i;
-    return i;
+    return static_cast<int>(s);  // floor for s >= 0
 }
 
 void ResizeNearest(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst, int dstStep, IppRect dstRoi,
                    double xFactor, double yFactor, double xShift, double yShift, const ResizeWork& work) {
     const int width = dstRoi.width;
-    bool identity = true;
+    bool identity = true, skip = true;  // every column, every second column
     for (int i = 0; i < width; ++i) {
         work.x[i] = NearestPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
         if (work.x[i] != work.x[0] + i)
             identity = false;
+        if (work.x[i] != work.x[0] + 2 * i)
+            skip = false;
     }
-    int level = IppGetCpuLevel();
-    int safe = SafeColumns(work.x, width, roiSize.width);
+    // Gathers of single bytes: the AVX2 gather is slower than plain loads.
+    auto skipCols = IppGetCpuLevel() >= kIppCpuSse2 ? SkipCols_SSE2 : SkipCols_C;
     int lastRow = -1;
     uint8_t* lastDst = nullptr;
     for (int j = 0; j < dstRoi.height; ++j) {
@@ -142,8 +151,8 @@ void ResizeNearest(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* ds
             memcpy(d, lastDst, static_cast<size_t>(width));
         else if (identity)
             memcpy(d, s + work.x[0], static_cast<size_t>(width));
-        else if (level >= kIppCpuAvx2)
-            NearestCols_AVX2(s, d, width, work.x, safe);
+        else if (skip)
+            skipCols(s + work.x[0], d, width);
         else
             NearestCols_C(s, d, width, work.x);
         lastRow = sy;
@@ -163,7 +172,6 @@ void ResizeLinear(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst
             halving = false;
     }
     int level = IppGetCpuLevel();
-    int safe = SafeColumns(work.x, width, roiSize.width);
     // Interpolates source row `sy` across into one of the two cached rows.
     int cached[2] = {-1, -1};
     auto filtered = [&](int sy, int keep) -> const uint8_t* {
@@ -183,24 +191,32 @@ void ResizeLinear(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst
                 HalveCols_C(s + work.x[0], t, width);
         } else if (roiSize.width < 2 || level < kIppCpuSse2) {
             FilterCols_C(s, t, width, work.x, work.weights);
-        } else if (level >= kIppCpuAvx2) {
-            FilterCols_AVX2(s, t, width, work.x, work.weights, safe);
         } else {
+            // AVX2 gathers lose to the SSE2 word inserts here.
             FilterCols_SSE2(s, t, width, work.x, work.weights);
         }
         cached[slot] = sy;
         return t;
     };
     auto blend = BlendRows_C;
-    if (level >= kIppCpuSse2)
+    auto box = HalveBox_C;
+    if (level >= kIppCpuSse2) {
         blend = BlendRows_SSE2;
-    if (level >= kIppCpuAvx2)
+        box = HalveBox_SSE2;
+    }
+    if (level >= kIppCpuAvx2) {
         blend = BlendRows_AVX2;
+        box = HalveBox_AVX2;
+    }
     for (int j = 0; j < dstRoi.height; ++j) {
         LinearPos p = LinearPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
         uint8_t* d = dst + (dstRoi.y + j) * dstStep + dstRoi.x;
         if (p.fraction == 0) {
             memcpy(d, filtered(p.first, -1), static_cast<size_t>(width));
+        } else if (halving && p.fraction == 128) {
+            // Both halvings in one pass over the two source rows.
+            const uint8_t* s0 = src + p.first * srcStep + work.x[0];
+            box(s0, s0 + srcStep, d, width);
         } else if (p.fraction == 256) {
             memcpy(d, filtered(p.first + 1, -1), static_cast<size_t>(width));
         } else {

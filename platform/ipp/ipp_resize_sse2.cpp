@@ -83,3 +83,47 @@ void HalveCols_SSE2(const uint8_t* src, uint8_t* dst, int width) {
     if (i < width)
         HalveCols_C(src + 2 * i, dst + i, width - i);
 }
+
+namespace {
+
+// Rounded averages of the 16 byte pairs in 32 bytes.
+inline __m128i HalvePairs(__m128i a, __m128i b) {
+    const __m128i low = _mm_set1_epi16(0xff);
+    __m128i even = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    return _mm_avg_epu8(even, odd);
+}
+
+}  // namespace
+
+void HalveBox_SSE2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        __m128i top = HalvePairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * i + 16)));
+        __m128i bottom = HalvePairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * i)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * i + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_avg_epu8(top, bottom));
+    }
+    if (i < width)
+        HalveBox_C(a + 2 * i, b + 2 * i, dst + i, width - i);
+}
+
+void SkipCols_SSE2(const uint8_t* src, uint8_t* dst, int width) {
+    const __m128i low = _mm_set1_epi16(0xff);
+    int i = 0;
+    // A step reads bytes 2i .. 2i + 31; the last one needed is 2 (width - 1),
+    // so a step may start at width - 17 at the latest. The last step may
+    // overlap the one before (it writes the same values again).
+    while (i < width - 1 && width >= 17) {
+        if (i + 17 > width)
+            i = width - 17;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        i += 16;
+    }
+    if (i < width)
+        SkipCols_C(src + 2 * i, dst + i, width - i);
+}

@@ -20,18 +20,15 @@ void Bgr24Row_SSE2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t
 void Bgr24Row_SSSE3(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
 void Bgr24Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
 
-// Two rows of packed R, G, B to two luma rows and one row of U and V:
-// `width` pixels (even).
+// Two rows of packed 24-bit pixels to two luma rows and one row of U and V:
+// `width` pixels (even). `order` says where the colours are in a pixel.
+enum PixelOrder { kOrderRgb = 0, kOrderBgr = 1 };
 void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                  uint8_t* u, uint8_t* v, int width);
+                  uint8_t* u, uint8_t* v, int width, int order);
 void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                      uint8_t* u, uint8_t* v, int width);
+                      uint8_t* u, uint8_t* v, int width, int order);
 void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int width);
-
-// Reverses the three bytes of each of `width` pixels (B, G, R <-> R, G, B).
-void SwapRgbRow_C(const uint8_t* src, uint8_t* dst, int width);
-void SwapRgbRow_SSSE3(const uint8_t* src, uint8_t* dst, int width);
+                     uint8_t* u, uint8_t* v, int width, int order);
 
 // dst[i] = src[i] where mask[i] != 0.
 void MaskedCopyRow_C(const uint8_t* src, const uint8_t* mask, uint8_t* dst, int width);
@@ -55,17 +52,20 @@ void BlendRows_AVX2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width,
 // w0 | w1 << 16 (w0 + w1 = 256); src[x[i] + 1] is read only when w1 != 0.
 void FilterCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, const int32_t* weights);
 void FilterCols_SSE2(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, const int32_t* weights);
-// `safe` columns from the start may be read 4 bytes at a time (x[i] + 3 inside the row).
-void FilterCols_AVX2(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, const int32_t* weights,
-                     int safe);
 // dst[i] = (src[2i] + src[2i + 1] + 1) >> 1: linear halving, weights 128 and 128.
 void HalveCols_C(const uint8_t* src, uint8_t* dst, int width);
 void HalveCols_SSE2(const uint8_t* src, uint8_t* dst, int width);
 void HalveCols_AVX2(const uint8_t* src, uint8_t* dst, int width);
+// Linear halving in both directions: HalveCols of rows a and b, then their
+// rounded average (BlendRows with f = 128), without the intermediate rows.
+void HalveBox_C(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
+void HalveBox_SSE2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
+void HalveBox_AVX2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
 // dst[i] = src[x[i]].
 void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x);
-// `safe` columns from the start may be read 4 bytes at a time.
-void NearestCols_AVX2(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, int safe);
+// dst[i] = src[2i]: nearest neighbour at half the width.
+void SkipCols_C(const uint8_t* src, uint8_t* dst, int width);
+void SkipCols_SSE2(const uint8_t* src, uint8_t* dst, int width);
 
 // Largest |sample| of `length` samples (32768 for -32768).
 int MaxAbs16_C(const int16_t* src, int length);

@@ -252,7 +252,12 @@ TEST(IppColor, BgrVectorLevelsMatchTheReference) {
 
 namespace {
 
-std::vector<uint8_t> RunRgbToYuv(const LayoutCase& c, int level, IppStatus* status) {
+using Packed24ToYuv = IppStatus (*)(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],
+                                    IppSize roi);
+
+// Converts a seeded packed picture (read upwards when c.flip) at one level;
+// returns the three whole plane buffers.
+std::vector<uint8_t> RunPackedToYuv(Packed24ToYuv op, const LayoutCase& c, int level, IppStatus* status) {
     GuardedPlane rgb(c.width * 3, c.height, c.pad, c.offset);
     uint32_t seed = c.width * 131u + c.height;
     FillRandom(rgb.buffer.data(), rgb.bytes(), seed);
@@ -264,8 +269,14 @@ std::vector<uint8_t> RunRgbToYuv(const LayoutCase& c, int level, IppStatus* stat
     FillRandom(v.buffer.data(), v.bytes(), seed + 3);
     uint8_t* planes[3] = {y.data, u.data, v.data};
     int steps[3] = {y.step, u.step, v.step};
+    const uint8_t* src = rgb.data;
+    int srcStep = rgb.step;
+    if (c.flip) {
+        src += static_cast<size_t>(rgb.step) * (c.height - 1);
+        srcStep = -rgb.step;
+    }
     CpuLevelScope scope(level);
-    *status = ConvertRgb24ToYuv420(rgb.data, rgb.step, planes, steps, {c.width, c.height});
+    *status = op(src, srcStep, planes, steps, {c.width, c.height});
     std::vector<uint8_t> all(y.buffer.data(), y.buffer.data() + y.bytes());
     all.insert(all.end(), u.buffer.data(), u.buffer.data() + u.bytes());
     all.insert(all.end(), v.buffer.data(), v.buffer.data() + v.bytes());
@@ -274,43 +285,39 @@ std::vector<uint8_t> RunRgbToYuv(const LayoutCase& c, int level, IppStatus* stat
 
 }  // namespace
 
-TEST(IppColor, RgbToYuvVectorLevelsMatchTheReference) {
-    for (const LayoutCase& c : AwkwardLayouts(false)) {
-        IppStatus refStatus;
-        std::vector<uint8_t> ref = RunRgbToYuv(c, kIppCpuC, &refStatus);
-        for (int level : VectorLevels()) {
-            IppStatus status;
-            std::vector<uint8_t> got = RunRgbToYuv(c, level, &status);
-            EXPECT_EQ(refStatus, status) << Describe(c, level);
-            long at = FirstDifference(ref.data(), got.data(), ref.size());
-            ASSERT_EQ(-1, at) << Describe(c, level) << ": byte " << at << " got " << int(got[at]) << ", expected "
-                              << int(ref[at]);
+TEST(IppColor, PackedToYuvVectorLevelsMatchTheReference) {
+    for (Packed24ToYuv op : {ConvertRgb24ToYuv420, ConvertBgr24ToYuv420}) {
+        const char* name = op == ConvertRgb24ToYuv420 ? "RGB" : "BGR";
+        for (const LayoutCase& c : AwkwardLayouts(true)) {
+            IppStatus refStatus;
+            std::vector<uint8_t> ref = RunPackedToYuv(op, c, kIppCpuC, &refStatus);
+            for (int level : VectorLevels()) {
+                IppStatus status;
+                std::vector<uint8_t> got = RunPackedToYuv(op, c, level, &status);
+                EXPECT_EQ(refStatus, status) << name << " " << Describe(c, level);
+                long at = FirstDifference(ref.data(), got.data(), ref.size());
+                ASSERT_EQ(-1, at) << name << " " << Describe(c, level) << ": byte " << at << " got "
+                                  << int(got[at]) << ", expected " << int(ref[at]);
+            }
         }
     }
 }
 
-TEST(IppColor, SwapChannelsReversesEachPixelAtEveryLevel) {
-    for (int w : {1, 2, 4, 5, 6, 10, 11, 16, 17, 33, 100, 101}) {
-        for (int pad : {0, 3}) {
-            std::vector<uint8_t> ref;
-            for (int level = kIppCpuC; level <= IppDetectCpuLevel(); ++level) {
-                GuardedPlane src(w * 3, 3, pad, w % 3);
-                GuardedPlane dst(w * 3, 3, pad, 1);
-                FillRandom(src.buffer.data(), src.bytes(), w);
-                FillRandom(dst.buffer.data(), dst.bytes(), w + 100);
-                CpuLevelScope scope(level);
-                ASSERT_EQ(kIppOk, SwapChannels24(src.data, src.step, dst.data, dst.step, {w, 3}));
-                for (int j = 0; j < 3; ++j)
-                    for (int i = 0; i < w; ++i)
-                        for (int k = 0; k < 3; ++k)
-                            ASSERT_EQ(src.data[j * src.step + 3 * i + k], dst.data[j * dst.step + 3 * i + 2 - k])
-                                << "width " << w << " at " << IppCpuLevelName(level);
-                std::vector<uint8_t> all(dst.buffer.data(), dst.buffer.data() + dst.bytes());
-                if (level == kIppCpuC)
-                    ref = all;
-                else
-                    EXPECT_EQ(ref, all) << "padding bytes too, width " << w << " at " << IppCpuLevelName(level);
-            }
-        }
-    }
+TEST(IppColor, BgrOrderAndUpwardRowsGiveTheSamePicture) {
+    // A 4 x 2 R, G, B picture, and the same stored B, G, R bottom-up.
+    std::mt19937 rng(3);
+    uint8_t rgb[2 * 12], bgrUp[2 * 12];
+    for (uint8_t& b : rgb)
+        b = static_cast<uint8_t>(rng() >> 24);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k)
+                bgrUp[(1 - j) * 12 + 3 * i + k] = rgb[j * 12 + 3 * i + 2 - k];
+    uint8_t a[12], b[12];
+    uint8_t* pa[3] = {a, a + 8, a + 10};
+    uint8_t* pb[3] = {b, b + 8, b + 10};
+    int steps[3] = {4, 2, 2};
+    ASSERT_EQ(kIppOk, ConvertRgb24ToYuv420(rgb, 12, pa, steps, {4, 2}));
+    ASSERT_EQ(kIppOk, ConvertBgr24ToYuv420(bgrUp + 12, -12, pb, steps, {4, 2}));
+    EXPECT_EQ(0, memcmp(a, b, 12));
 }
