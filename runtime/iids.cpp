@@ -2,3 +2,4 @@
 #include <initguid.h>
 #include <tarn/frames.h>
 #include <tarn/codec_plugin.h>
+#include <tarn/app_log.h>
