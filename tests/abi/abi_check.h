@@ -52,6 +52,15 @@ typedef uint32_t(ABI_CALL* AbiRelease)(void* self);
 
 extern const AbiGuid abi_iid_unknown;
 
+/* Preset into out-parameters so an untouched one shows. */
+#define SENTINEL ((void*)0xdeadbeef)
+
+/* QueryInterface (slot 0) with the out pointer preset to SENTINEL: checks the
+ * result and what was left in the out pointer (SENTINEL: not written). */
+void abi_check_query(const char* file, int line, const char* what, void* object, const AbiGuid* iid,
+                     int32_t expectedResult, const void* expectedOut);
+#define CHECK_QUERY(what, object, iid, result, out) abi_check_query(__FILE__, __LINE__, what, object, iid, result, out)
+
 /* One suite per family of host-facing interfaces. */
 void abi_frames_suite(void);
 

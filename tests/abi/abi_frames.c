@@ -13,7 +13,6 @@ static const AbiGuid iid_frame_allocator = {0xC494BC85, 0x95F4, 0x4017, {0x84, 0
 /* An IID nothing answers. */
 static const AbiGuid iid_other = {0x99999999, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 
-#define SENTINEL ((void*)0xdeadbeef)
 
 /* IFrame: 3 GetData, 4 GetSize, 5 GetCapacity, 6 GetRaw, 7 GetMeta, 8 deleting destructor. */
 typedef uint8_t*(ABI_CALL* FrameGetData)(void*);
@@ -70,29 +69,19 @@ typedef void(ABI_CALL* DeletingDestructorFn)(void*, uint32_t);
 #define DELETE_OBJECT(o, slot) ((DeletingDestructorFn)ABI_SLOT(o, slot))(o, 1)
 
 static void check_allocator_identity(void* allocator) {
-    void* out = SENTINEL;
-    CHECK_INT("allocator QueryInterface(IFrameAllocator)", ABI_QUERY_INTERFACE(allocator, &iid_frame_allocator, &out), ABI_S_OK);
-    CHECK_PTR("allocator QueryInterface(IFrameAllocator) out", out, allocator);
-    out = SENTINEL;
-    CHECK_INT("allocator QueryInterface(IUnknown)", ABI_QUERY_INTERFACE(allocator, &abi_iid_unknown, &out), ABI_S_OK);
-    CHECK_PTR("allocator QueryInterface(IUnknown) out", out, allocator);
-    out = SENTINEL;
-    CHECK_INT("allocator QueryInterface(other)", ABI_QUERY_INTERFACE(allocator, &iid_other, &out), ABI_E_NOINTERFACE);
-    CHECK_PTR("allocator QueryInterface(other) leaves out alone", out, SENTINEL);
+    CHECK_QUERY("allocator QueryInterface(IFrameAllocator)", allocator, &iid_frame_allocator, ABI_S_OK, allocator);
+    CHECK_QUERY("allocator QueryInterface(IUnknown)", allocator, &abi_iid_unknown, ABI_S_OK, allocator);
+    CHECK_QUERY("allocator QueryInterface(other)", allocator, &iid_other, ABI_E_NOINTERFACE, SENTINEL);
     CHECK_INT("allocator AddRef", ABI_ADDREF(allocator), 1);
     CHECK_INT("allocator Release", ABI_RELEASE(allocator), 1);
 }
 
 static void check_meta(void* frame) {
     void* meta = FRAME_GET_META(frame);
-    void* out = SENTINEL;
     CHECK_TRUE("GetMeta", meta != NULL);
     CHECK_TRUE("GetMeta is inside the frame, not the frame", meta != frame);
-    CHECK_INT("meta QueryInterface(IFrameMeta)", ABI_QUERY_INTERFACE(meta, &iid_frame_meta, &out), ABI_S_OK);
-    CHECK_PTR("meta QueryInterface(IFrameMeta) out", out, meta);
-    out = SENTINEL;
-    CHECK_INT("meta QueryInterface(IFrame)", ABI_QUERY_INTERFACE(meta, &iid_frame, &out), ABI_E_NOINTERFACE);
-    CHECK_PTR("meta QueryInterface(IFrame) leaves out alone", out, SENTINEL);
+    CHECK_QUERY("meta QueryInterface(IFrameMeta)", meta, &iid_frame_meta, ABI_S_OK, meta);
+    CHECK_QUERY("meta QueryInterface(IFrame)", meta, &iid_frame, ABI_E_NOINTERFACE, SENTINEL);
     CHECK_INT("meta AddRef", ABI_ADDREF(meta), 1);
     CHECK_INT("meta Release", ABI_RELEASE(meta), 1);
 
@@ -122,10 +111,8 @@ static void check_meta(void* frame) {
 
 static void check_raw(void* frame) {
     void* raw = FRAME_GET_RAW(frame);
-    void* out = SENTINEL;
     CHECK_TRUE("GetRaw", raw != NULL && raw != FRAME_GET_META(frame));
-    CHECK_INT("raw QueryInterface(IFrameRaw)", ABI_QUERY_INTERFACE(raw, &iid_frame_meta, &out), ABI_S_OK);
-    CHECK_PTR("raw QueryInterface(IFrameRaw) out", out, raw);
+    CHECK_QUERY("raw QueryInterface(IFrameRaw)", raw, &iid_frame_meta, ABI_S_OK, raw);
     CHECK_INT("raw Release", ABI_RELEASE(raw), 1);
     CHECK_INT("SetPlane", RAW_SET_PLANE(raw, 0, 0), 0);
     CHECK_INT("SetPlane", RAW_SET_PLANE(raw, 1, 704 * 576), 1);
@@ -167,7 +154,6 @@ static void check_frame_ref(void* allocator, void* frame) {
 void abi_frames_suite(void) {
     void* allocator = abi_new_frame_allocator();
     void* frame;
-    void* out = SENTINEL;
     CHECK_TRUE("a frame allocator", allocator != NULL);
     if (!allocator)
         return;
@@ -188,14 +174,11 @@ void abi_frames_suite(void) {
     CHECK_INT("GetCapacity", FRAME_GET_CAPACITY(frame), 5000);
     memset(FRAME_GET_DATA(frame), 0x5A, 5000 + 4096);
 
-    CHECK_INT("frame QueryInterface(IFrame)", ABI_QUERY_INTERFACE(frame, &iid_frame, &out), ABI_S_OK);
-    CHECK_PTR("frame QueryInterface(IFrame) out", out, frame);
+    CHECK_QUERY("frame QueryInterface(IFrame)", frame, &iid_frame, ABI_S_OK, frame);
     CHECK_INT("frame AddRef after QueryInterface", ABI_ADDREF(frame), 3);
     CHECK_INT("frame Release", ABI_RELEASE(frame), 2);
     CHECK_INT("frame Release", ABI_RELEASE(frame), 1);
-    out = SENTINEL;
-    CHECK_INT("frame QueryInterface(IFrameMeta)", ABI_QUERY_INTERFACE(frame, &iid_frame_meta, &out), ABI_E_NOINTERFACE);
-    CHECK_PTR("frame QueryInterface(IFrameMeta) leaves out alone", out, SENTINEL);
+    CHECK_QUERY("frame QueryInterface(IFrameMeta)", frame, &iid_frame_meta, ABI_E_NOINTERFACE, SENTINEL);
 
     check_meta(frame);
     check_raw(frame);

@@ -37,6 +37,13 @@ void abi_check_true(const char* file, int line, const char* what, int condition)
     printf("FAIL %s:%d: %s: got false, expected true\n", file, line, what);
 }
 
+void abi_check_query(const char* file, int line, const char* what, void* object, const AbiGuid* iid,
+                     int32_t expectedResult, const void* expectedOut) {
+    void* out = SENTINEL;
+    abi_check_int(file, line, what, ABI_QUERY_INTERFACE(object, iid, &out), expectedResult);
+    abi_check_ptr(file, line, what, out, expectedOut);
+}
+
 static const struct {
     const char* name;
     void (*run)(void);
