@@ -45,6 +45,14 @@ void ConvertDescription(const WCHAR* name, char* out, int size) {
     out[0] = '\0';
 }
 
+// The folder with a backslash after it unless it already ends with one.
+std::string WithSeparator(const char* folder) {
+    std::string text = folder ? folder : "";
+    if (text.empty() || text.back() != '\\')
+        text += '\\';
+    return text;
+}
+
 }  // namespace
 
 BOOL CheckModuleVersion(IDllBase* base, unsigned kind, unsigned minVersion) {
@@ -105,7 +113,9 @@ void* STDMETHODCALLTYPE CDllManager::FindInterface(REFIID iid) {
 
 void STDMETHODCALLTYPE CDllManager::LoadFolder(const char* folder, const char* pattern, unsigned kind,
                                                unsigned minVersion, IAppLog* logSink, int option) {
-    std::string search = std::string(folder ? folder : "") + (pattern ? pattern : "");
+    // The same separator rule as LoadModules, so the search and the load look
+    // in the same folder.
+    std::string search = WithSeparator(folder) + (pattern ? pattern : "");
     std::vector<DLL_MODULE_NAME> entries;
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(search.c_str(), &found);
@@ -154,9 +164,7 @@ void STDMETHODCALLTYPE CDllManager::LoadFromList(const char* folder, IDllList* l
 void STDMETHODCALLTYPE CDllManager::LoadModules(const char* folder, const DLL_MODULE_NAME* entries,
                                                 int count, unsigned kind, unsigned minVersion,
                                                 IAppLog* logSink, int option) {
-    std::string prefix = folder ? folder : "";
-    if (prefix.empty() || prefix.back() != '\\')
-        prefix += '\\';
+    std::string prefix = WithSeparator(folder);
 
     std::vector<std::string> names;
     for (int i = 0; entries && i < count; ++i) {
