@@ -7,12 +7,16 @@ std::string* CBaseObject::GetHelp(std::string* out) {
     return out;
 }
 
+// The prefix is the object's name before the exchange as well as after it,
+// so an object whose exchange keeps the prefix finds its keys where
+// SetProperty puts them; one that moves the prefix is looked up the same way.
 BOOL CBaseObject::DescribeProperty(const char* key, std::string* out) {
     CStorageBuf store;
     store.SetMode(CStorage::kSave);
-    Exchange(&store);
     std::string name;
     store.SetPrefix(GetName(&name)->c_str());
+    Exchange(&store);
+    store.SetPrefix(name.c_str());
     *out = store.GetDescription(key);
     return store.HasValue(key);
 }
@@ -24,7 +28,6 @@ BOOL CBaseObject::SetProperty(const char* key, const char* value) {
     store.SetPrefix(GetName(&name)->c_str());
     store.SetValue(key, value);
     Exchange(&store);
-    // The exchange may have moved the prefix; look the key up where it was set.
     store.SetPrefix(name.c_str());
     return store.GetError().empty() && !store.HasValue(key);
 }
@@ -32,9 +35,10 @@ BOOL CBaseObject::SetProperty(const char* key, const char* value) {
 BOOL CBaseObject::GetProperty(const char* key, std::string* out) {
     CStorageBuf store;
     store.SetMode(CStorage::kSave);
-    Exchange(&store);
     std::string name;
     store.SetPrefix(GetName(&name)->c_str());
+    Exchange(&store);
+    store.SetPrefix(name.c_str());
     *out = store.Take(key, false);
     return store.HasValue(key);
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "child_process.h"
+#include "runtime/call_stack_dump.h"
 #include "runtime/crash_report.h"
 #include "runtime/dump_file.h"
 #include "runtime/system_message.h"
+#include "slot_of.h"
 #include "tarn_test_util.h"
 
 namespace {
@@ -293,4 +295,44 @@ TEST(CrashReport, InstallExceptionFilterReturnsThePreviousFilter) {
     EXPECT_EQ(0x8007u, SetErrorMode(0) & 0x8007u);
     EXPECT_EQ(&WriteCrashReport, InstallExceptionFilter(original));
     SetErrorMode(originalMode);
+}
+
+TEST(CallStackDump, SlotOrder) {
+    EXPECT_EQ(0, SlotOf(&CDebugCallStackDump::DeletingDestructor));
+    EXPECT_EQ(1, SlotOf(&CDebugCallStackDump::OnBegin));
+    EXPECT_EQ(2, SlotOf(&CDebugCallStackDump::OnLine));
+    EXPECT_EQ(3, SlotOf(&CDebugCallStackDump::OnEnd));
+}
+
+// The walk of a running thread's own stack, through the callbacks.
+class CCollectingDump : public CDebugCallStackDump {
+public:
+    void DeletingDestructor(UINT) override {}
+    void OnBegin() override { events += "begin;"; }
+    void OnLine(const char* text) override {
+        events += "line;";
+        lines.push_back(text);
+    }
+    void OnEnd() override { events += "end;"; }
+    std::string events;
+    std::vector<std::string> lines;
+};
+
+__attribute__((noinline)) void WalkHere(CCollectingDump* dump) {
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    RtlCaptureContext(&context);
+    dump->Dump(CDebugCallStackDump::StartFrameFromContext(context));
+}
+
+TEST(CallStackDump, WalksTheCallingThreadFromAnotherThread) {
+    CCollectingDump dump;
+    WalkHere(&dump);
+    ASSERT_GE(dump.lines.size(), 2u);
+    EXPECT_EQ(0u, dump.events.find("begin;line;"));
+    EXPECT_EQ(dump.events.size() - 4, dump.events.rfind("end;"));
+    for (const std::string& line : dump.lines) {
+        FrameLine frame;
+        EXPECT_TRUE(ParseFrameLine(line, &frame)) << "'" << line << "'";
+    }
 }
