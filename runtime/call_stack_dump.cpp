@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <new>
+#include "runtime/object_block.h"
 
 CDebugCallStackDump::CDebugCallStackDump()
     : m_done(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_thread(nullptr), m_start() {
@@ -17,9 +17,7 @@ CDebugCallStackDump::~CDebugCallStackDump() {
 }
 
 void CDebugCallStackDump::DeletingDestructor(UINT flags) {
-    this->~CDebugCallStackDump();
-    if (flags & 1)
-        ::operator delete(this);
+    RunDeletingDestructor(this, flags);
 }
 
 STACKFRAME CDebugCallStackDump::StartFrameFromContext(const CONTEXT& context) {
@@ -78,9 +76,7 @@ void CDebugCallStackDump::Walk() {
 }
 
 void CDbgCallStackDump::DeletingDestructor(UINT flags) {
-    this->~CDbgCallStackDump();
-    if (flags & 1)
-        ::operator delete(this);
+    RunDeletingDestructor(this, flags);
 }
 
 void CDbgCallStackDump::OnLine(const char* text) {

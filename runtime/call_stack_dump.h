@@ -12,6 +12,7 @@ class CDebugCallStackDump {
 public:
     // Loads the symbols of every module of the process.
     CDebugCallStackDump();
+    ~CDebugCallStackDump();
 
     virtual void DeletingDestructor(UINT flags);
     // Walker-thread callbacks, while the walked thread is suspended.
@@ -27,8 +28,6 @@ public:
     // thread context, each in flat addressing mode, the rest zero.
     static STACKFRAME StartFrameFromContext(const CONTEXT& context);
 
-protected:
-    ~CDebugCallStackDump();
     CDebugCallStackDump(const CDebugCallStackDump&) = delete;
     CDebugCallStackDump& operator=(const CDebugCallStackDump&) = delete;
 

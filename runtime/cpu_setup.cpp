@@ -4,6 +4,7 @@
 
 #include "ipp/ipp_cpu.h"
 #include "runtime/host_folder.h"
+#include "runtime/settings.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ int ReadForceProcessor(const char* settingsFileName) {
     if (!settingsFileName || !GetHostDriveAndDirectory(&path))
         return 0;
     path += settingsFileName;
-    return static_cast<int>(GetPrivateProfileIntA("HARDWARE", "force_processor", 0, path.c_str()));
+    return static_cast<int>(GetPrivateProfileIntA(settings::kSectionHardware, settings::kForceProcessor,
+                                                 settings::kForceProcessorDefault, path.c_str()));
 }
 
 int ChooseCpuType() {

@@ -5,7 +5,7 @@
 
 #include "runtime/call_stack_dump.h"
 #include "runtime/dump_file.h"
-#include "runtime/host_folder.h"
+#include "runtime/settings.h"
 
 namespace {
 
@@ -55,9 +55,7 @@ const ExceptionNameEntry kExceptionNames[] = {
 #undef TARN_EXCEPTION_NAME
 
 std::string ReportPath() {
-    std::string folder;
-    GetHostDriveAndDirectory(&folder);
-    return folder + CRASH_REPORT_FILE_NAME;
+    return GetAppFolder() + "\\" CRASH_REPORT_FILE_NAME;
 }
 
 // Takes the once-flag for the calling thread. FALSE when a report was already

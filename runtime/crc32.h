@@ -1,8 +1,9 @@
-// CRC-32, polynomial 0x04C11DB7, most significant bit first, no reflection
-// and no final XOR (CRC-32/MPEG-2 with start value 0xFFFFFFFF).
+// CRC-32 with the polynomial 0x04C11DB7 taken most significant bit first, no
+// reflection and no final XOR (from 0xFFFFFFFF: the CRC-32/MPEG-2 form).
 #pragma once
 
 #include <windows.h>
-#include <stddef.h>
 
-DWORD Crc32Msb(const BYTE* bytes, size_t length, DWORD start);
+#include <cstddef>
+
+DWORD Crc32Msb(const void* data, size_t bytes, DWORD start);

@@ -1,5 +1,5 @@
 // Defines every IID of the public headers once for the library.
 #include <initguid.h>
 #include <tarn/frames.h>
-#include <tarn/app_log.h>
 #include <tarn/codec_plugin.h>
+#include <tarn/app_log.h>

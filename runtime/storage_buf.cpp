@@ -7,7 +7,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "runtime/object_block.h"
 #include "runtime/protected_bytes.h"
+#include "runtime/text_utils.h"
 
 namespace {
 
@@ -131,15 +133,9 @@ std::string ToHex(const std::vector<BYTE>& bytes) {
     return text;
 }
 
-// The property store's split: every piece before each separator, empty ones
-// included; the piece after the last separator only when it is not empty.
 std::vector<std::string> SplitPieces(const std::string& text, char separator) {
     std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        pieces.push_back(text.substr(start, at - start));
-    if (start < text.size())
-        pieces.push_back(text.substr(start));
+    SplitString(pieces, text, separator);
     return pieces;
 }
 
@@ -159,9 +155,7 @@ std::string TrimLower(const std::string& text) {
 }  // namespace
 
 void CStorageBuf::DeletingDestructor(UINT flags) {
-    this->~CStorageBuf();
-    if (flags & 1)
-        ::operator delete(this);
+    RunDeletingDestructor(this, flags);
 }
 
 std::string CStorageBuf::FullKey(const char* key) const {

@@ -1,5 +1,7 @@
-/* IAppLog: a log sink with one operation. The library attaches none, so it
- * writes no log; a plug-in may be handed one through IDllLogSink. */
+/* The log sink: one operation taking a numeric level, the text, and two
+ * optional texts naming where the line comes from. The library attaches no
+ * sink anywhere, so it writes no log of its own.
+ */
 #ifndef TARN_APP_LOG_H
 #define TARN_APP_LOG_H
 
@@ -15,7 +17,7 @@ DECLARE_INTERFACE_(IAppLog, IUnknown)
     STDMETHOD(QueryInterface)(THIS_ REFIID iid, void** out) PURE;
     STDMETHOD_(ULONG, AddRef)(THIS) PURE;
     STDMETHOD_(ULONG, Release)(THIS) PURE;
-    /* level: 25 plug-in loading, 0 sockets; source and extra may be NULL. Returns 1. */
+    /* source and extra may be NULL; returns 1. */
     STDMETHOD_(int, Log)(THIS_ int level, const char* text, const char* source, const char* extra) PURE;
 };
 #undef INTERFACE

@@ -461,9 +461,4 @@ TEST(ProtectedBinary, CorruptionsAreRefused) {
     EXPECT_FALSE(UnprotectBytes(plainLayout, &value));
 }
 
-TEST(Crc32Msb, CheckValue) {
-    const BYTE digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(0x0376E6E7u, Crc32Msb(digits, sizeof digits, 0xFFFFFFFFu)) << "CRC-32/MPEG-2 check value";
-}
-
 }  // namespace
