@@ -7,16 +7,25 @@ std::string* CBaseObject::GetHelp(std::string* out) {
     return out;
 }
 
-// The prefix is the object's name before the exchange as well as after it,
-// so an object whose exchange keeps the prefix finds its keys where
-// SetProperty puts them; one that moves the prefix is looked up the same way.
+namespace {
+
+// Saves every property of the object into the store, then points the prefix
+// at the object's name for the look-up. The prefix is the name before the
+// exchange as well, so an object whose exchange keeps the prefix finds its
+// keys where SetProperty puts them; one that moves it is looked up alike.
+void SaveAll(CBaseObject* object, CStorageBuf* store) {
+    store->SetMode(CStorage::kSave);
+    std::string name;
+    store->SetPrefix(object->GetName(&name)->c_str());
+    object->Exchange(store);
+    store->SetPrefix(name.c_str());
+}
+
+}  // namespace
+
 BOOL CBaseObject::DescribeProperty(const char* key, std::string* out) {
     CStorageBuf store;
-    store.SetMode(CStorage::kSave);
-    std::string name;
-    store.SetPrefix(GetName(&name)->c_str());
-    Exchange(&store);
-    store.SetPrefix(name.c_str());
+    SaveAll(this, &store);
     *out = store.GetDescription(key);
     return store.HasValue(key);
 }
@@ -34,11 +43,7 @@ BOOL CBaseObject::SetProperty(const char* key, const char* value) {
 
 BOOL CBaseObject::GetProperty(const char* key, std::string* out) {
     CStorageBuf store;
-    store.SetMode(CStorage::kSave);
-    std::string name;
-    store.SetPrefix(GetName(&name)->c_str());
-    Exchange(&store);
-    store.SetPrefix(name.c_str());
+    SaveAll(this, &store);
     *out = store.Take(key, false);
     return store.HasValue(key);
 }

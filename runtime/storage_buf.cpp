@@ -202,51 +202,38 @@ bool CStorageBuf::TakeForLoad(const char* key, std::string* text) {
     return true;
 }
 
-void CStorageBuf::ExchangeInt(const char* key, int* value, int min, int max, const char* help) {
+// The numeric kinds: the value text and the range of the description in
+// their printf forms; on load, a converted number within min..max.
+template <class T>
+void CStorageBuf::ExchangeNumber(const char* key, T* value, T min, T max, const char* help,
+                                 const char* valueFormat, const char* rangeFormat,
+                                 bool (*parse)(const std::string&, T*)) {
     if (IsSaving()) {
-        Put(key, Format("%d", *value), Format("<%d,%d> %s", min, max, HelpText(help)));
+        Put(key, Format(valueFormat, *value), Format(rangeFormat, min, max, HelpText(help)));
         return;
     }
     std::string text;
     if (!TakeForLoad(key, &text))
         return;
-    int parsed;
-    if (ParseInt(text, &parsed) && parsed >= min && parsed <= max)
+    T parsed;
+    if (parse(text, &parsed) && parsed >= min && parsed <= max)
         *value = parsed;
     else
         AddError(key);
+}
+
+void CStorageBuf::ExchangeInt(const char* key, int* value, int min, int max, const char* help) {
+    ExchangeNumber(key, value, min, max, help, "%d", "<%d,%d> %s", ParseInt);
 }
 
 void CStorageBuf::ExchangeUInt(const char* key, unsigned* value, unsigned min, unsigned max,
                                const char* help) {
-    if (IsSaving()) {
-        Put(key, Format("%u", *value), Format("<%u,%u> %s", min, max, HelpText(help)));
-        return;
-    }
-    std::string text;
-    if (!TakeForLoad(key, &text))
-        return;
-    unsigned parsed;
-    if (ParseUInt(text, &parsed) && parsed >= min && parsed <= max)
-        *value = parsed;
-    else
-        AddError(key);
+    ExchangeNumber(key, value, min, max, help, "%u", "<%u,%u> %s", ParseUInt);
 }
 
 void CStorageBuf::ExchangeDouble(const char* key, double* value, double min, double max,
                                  const char* help) {
-    if (IsSaving()) {
-        Put(key, Format("%f", *value), Format("<%f,%f> %s", min, max, HelpText(help)));
-        return;
-    }
-    std::string text;
-    if (!TakeForLoad(key, &text))
-        return;
-    double parsed;
-    if (ParseDouble(text, &parsed) && parsed >= min && parsed <= max)
-        *value = parsed;
-    else
-        AddError(key);
+    ExchangeNumber(key, value, min, max, help, "%f", "<%f,%f> %s", ParseDouble);
 }
 
 void CStorageBuf::ExchangeBool(const char* key, BOOL* value, const char* help) {

@@ -45,6 +45,10 @@ private:
     std::string FullKey(const char* key) const;
     // Load mode: takes the value text out of the store; FALSE when none stands.
     bool TakeForLoad(const char* key, std::string* text);
+    template <class T>
+    void ExchangeNumber(const char* key, T* value, T min, T max, const char* help,
+                        const char* valueFormat, const char* rangeFormat,
+                        bool (*parse)(const std::string&, T*));
 
     std::map<std::string, std::string> m_values;
     std::map<std::string, std::string> m_descriptions;
