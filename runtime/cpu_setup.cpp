@@ -16,6 +16,7 @@ struct CpuCodeEntry {
 // The one table of processor codes. The primitives have no MMX or SSE
 // kernels, so those processors take the plain path.
 const CpuCodeEntry kCpuCodes[] = {
+    {kCpuCodeGeneric, kIppCpuC},
     {kCpuCodeMmx, kIppCpuC},
     {kCpuCodeSse, kIppCpuC},
     {kCpuCodeSse2, kIppCpuSse2},

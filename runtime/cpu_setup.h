@@ -3,11 +3,12 @@
 // Both DLLs carry this module (and its one table of processor codes).
 #pragma once
 
-// Processor-type codes of force_processor. 0 asks for detection; 2, 5 and 6
-// are the codes the detection reports for MMX, SSE and SSE2 processors; the
-// 100 series names each kernel level of the primitives directly.
+// Processor-type codes of force_processor. 0 asks for detection; 1, 2, 5 and
+// 6 are the codes the detection reports for generic, MMX, SSE and SSE2
+// processors; the 100 series names each kernel level of the primitives.
 enum CpuTypeCode : int {
     kCpuCodeDetect = 0,
+    kCpuCodeGeneric = 1,
     kCpuCodeMmx = 2,
     kCpuCodeSse = 5,
     kCpuCodeSse2 = 6,

@@ -7,7 +7,7 @@ enum IppCpuLevel { kIppCpuC = 0, kIppCpuSse2 = 1, kIppCpuSsse3 = 2, kIppCpuAvx2 
 
 // The best level this processor and the system allow.
 int IppDetectCpuLevel();
-// The level the kernels use now: the forced one, else the detected one.
+// The level the kernels use now (the detected one until a level is set).
 int IppGetCpuLevel();
-// Uses `level` from now on; a value outside the enum goes back to detection.
+// Sets the level the kernels use, clamped to 0..IppDetectCpuLevel().
 void IppForceCpuLevel(int level);

@@ -49,7 +49,10 @@ int IppGetCpuLevel() {
 }
 
 void IppForceCpuLevel(int level) {
-    if (level < kIppCpuC || level > kIppCpuAvx2)
-        level = -1;
+    int best = IppDetectCpuLevel();
+    if (level < kIppCpuC)
+        level = kIppCpuC;
+    if (level > best)
+        level = best;
     InterlockedExchange(&g_forcedLevel, level);
 }

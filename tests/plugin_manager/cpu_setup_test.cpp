@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         DeleteFileA(m_path.c_str());
-        IppForceCpuLevel(-1);
+        IppForceCpuLevel(IppDetectCpuLevel());
     }
 
     void WriteForceProcessor(const std::string& value) {
@@ -41,7 +41,7 @@ TEST(CpuLevelForCode, Table) {
     const Case cases[] = {
         {2, true, kIppCpuC},     {5, true, kIppCpuC},       {6, true, kIppCpuSse2},
         {100, true, kIppCpuC},   {101, true, kIppCpuSse2},  {102, true, kIppCpuSsse3},
-        {103, true, kIppCpuAvx2}, {0, false, 0},            {1, false, 0},
+        {103, true, kIppCpuAvx2}, {0, false, 0},            {1, true, kIppCpuC},
         {3, false, 0},           {7, false, 0},             {104, false, 0},
         {-1, false, 0},
     };
@@ -64,21 +64,22 @@ TEST_F(CpuSetupTest, ForcedCodesSelectTheirLevelUpToWhatTheProcessorHas) {
         const char* code;
         int level;
     };
-    const Case cases[] = {{"2", kIppCpuC},      {"5", kIppCpuC},       {"6", kIppCpuSse2},
+    const Case cases[] = {{"1", kIppCpuC},      {"2", kIppCpuC},       {"5", kIppCpuC},       {"6", kIppCpuSse2},
                           {"100", kIppCpuC},    {"101", kIppCpuSse2},  {"102", kIppCpuSsse3},
                           {"103", kIppCpuAvx2}};
     for (const Case& c : cases) {
         WriteForceProcessor(c.code);
-        IppForceCpuLevel(-1);
-        int status = InitCpu(m_name.c_str());
         int expected = c.level <= best ? c.level : best;
+        // Start from another level, so the set-up has to change it.
+        IppForceCpuLevel(expected == kIppCpuC ? best : kIppCpuC);
+        int status = InitCpu(m_name.c_str());
         EXPECT_EQ(expected, IppGetCpuLevel()) << "code " << c.code;
         EXPECT_EQ(c.level <= best ? kCpuStatusOk : kCpuStatusLevelLowered, status) << "code " << c.code;
     }
 }
 
 TEST_F(CpuSetupTest, UnknownCodeFailsAndTakesThePlainPath) {
-    for (const char* code : {"1", "3", "7", "99", "104", "-5"}) {
+    for (const char* code : {"3", "7", "99", "104", "-5"}) {
         WriteForceProcessor(code);
         IppForceCpuLevel(kIppCpuSse2);
         EXPECT_NE(kCpuStatusOk, InitCpu(m_name.c_str())) << "code " << code;
@@ -101,12 +102,18 @@ TEST_F(CpuSetupTest, ZeroOrNoSettingDetects) {
     EXPECT_EQ(IppDetectCpuLevel(), IppGetCpuLevel());
 }
 
-TEST(IppCpu, ForcedLevelAndBackToDetection) {
-    IppForceCpuLevel(kIppCpuSsse3);
-    EXPECT_EQ(kIppCpuSsse3, IppGetCpuLevel());
+TEST(IppCpu, ForcedLevelIsClampedToTheProcessor) {
+    const int best = IppDetectCpuLevel();
+    EXPECT_GE(best, kIppCpuSse2) << "every processor of this build has SSE2";
+    IppForceCpuLevel(kIppCpuC);
+    EXPECT_EQ(kIppCpuC, IppGetCpuLevel());
+    IppForceCpuLevel(kIppCpuSse2);
+    EXPECT_EQ(kIppCpuSse2, IppGetCpuLevel());
     IppForceCpuLevel(42);
-    EXPECT_EQ(IppDetectCpuLevel(), IppGetCpuLevel());
-    EXPECT_GE(IppDetectCpuLevel(), kIppCpuSse2) << "every processor of this build has SSE2";
+    EXPECT_EQ(best, IppGetCpuLevel());
+    IppForceCpuLevel(-3);
+    EXPECT_EQ(kIppCpuC, IppGetCpuLevel());
+    IppForceCpuLevel(best);
 }
 
 }  // namespace
