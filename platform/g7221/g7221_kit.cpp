@@ -22,8 +22,6 @@ constexpr int kBankAlignment = 16;
 struct Instance {
     uint32_t magic;
     int direction;
-    int bitRate;
-    int frameBytes;
     G7221_OPTIONS options;
     union {
         DecoderState decoder;
@@ -111,50 +109,57 @@ int Init(const G7221_OPTIONS* options, const G7221_BANK* banks, G7221_HANDLE* ha
                    ~static_cast<uintptr_t>(kBankAlignment - 1);
     Instance* instance = new (reinterpret_cast<void*>(at)) Instance;
     instance->direction = options->direction;
-    instance->bitRate = options->bitRate;
-    instance->frameBytes = FrameBitsForRate(options->bitRate) / 8;
     instance->options = *options;
     Dct4Fn dct4 = SelectDct4(TransformLevelFor(g_cpuType.load()));
+    int frameBits = FrameBitsForRate(options->bitRate);
     if (options->direction == G7221_DECODE)
-        InitDecoder(&instance->decoder, instance->frameBytes * 8, dct4);
+        InitDecoder(&instance->decoder, frameBits, dct4);
     else
-        InitEncoder(&instance->encoder, instance->frameBytes * 8, dct4);
+        InitEncoder(&instance->encoder, frameBits, dct4);
     instance->magic = kInstanceMagic;
     *handle = instance;
     return G7221_OK;
 }
 
+// The rate of each frame is the one its stream record names: G.722.1 may
+// change rate at any frame boundary.
 int Encode(G7221_HANDLE handle, G7221_PCMSTREAM* in, G7221_BITSTREAM* out) {
     Instance* instance = FromHandle(handle);
-    if (!instance || instance->direction != G7221_ENCODE || !ValidPcm(in) || !out || !out->buffer ||
-        out->bitRate != instance->bitRate)
+    if (!instance || instance->direction != G7221_ENCODE || !ValidPcm(in) || !out || !out->buffer)
+        return G7221_ERR_BAD_ARG;
+    int frameBits = FrameBitsForRate(in->bitRate);
+    if (!frameBits)
         return G7221_ERR_BAD_ARG;
     if (in->nbytes < kPcmFrameBytes)
         return G7221_ERR_SHORT_INPUT;
-    if (out->nbytes < instance->frameBytes)
+    if (out->nbytes < frameBits / 8)
         return G7221_ERR_SHORT_OUTPUT;
     int16_t pcm[kFrameSamples];
     memcpy(pcm, in->buffer, sizeof(pcm));
+    instance->encoder.frameBits = frameBits;
     EncodeFrame(&instance->encoder, pcm, out->buffer);
     in->nbytes = kPcmFrameBytes;
-    out->nbytes = instance->frameBytes;
+    out->nbytes = frameBits / 8;
     return G7221_OK;
 }
 
 int Decode(G7221_HANDLE handle, G7221_BITSTREAM* in, G7221_PCMSTREAM* out) {
     Instance* instance = FromHandle(handle);
-    if (!instance || instance->direction != G7221_DECODE || !in || !in->buffer ||
-        in->bitRate != instance->bitRate || !ValidPcm(out))
+    if (!instance || instance->direction != G7221_DECODE || !in || !in->buffer || !ValidPcm(out))
         return G7221_ERR_BAD_ARG;
-    if (in->nbytes < instance->frameBytes)
+    int frameBits = FrameBitsForRate(in->bitRate);
+    if (!frameBits)
+        return G7221_ERR_BAD_ARG;
+    if (in->nbytes < frameBits / 8)
         return G7221_ERR_SHORT_INPUT;
     if (out->nbytes < kPcmFrameBytes)
         return G7221_ERR_SHORT_OUTPUT;
     // A damaged frame is concealed, not refused: it still gives 320 samples.
     int16_t pcm[kFrameSamples];
+    instance->decoder.frameBits = frameBits;
     DecodeFrame(&instance->decoder, in->buffer, pcm);
     memcpy(out->buffer, pcm, sizeof(pcm));
-    in->nbytes = instance->frameBytes;
+    in->nbytes = frameBits / 8;
     out->nbytes = kPcmFrameBytes;
     return G7221_OK;
 }

@@ -27,7 +27,8 @@ extern "C" {
 typedef struct G7221_OPTIONS {
     int direction;        /* G7221_DECODE or G7221_ENCODE */
     int frameSize;        /* PCM bytes of one frame (640) */
-    int bitRate;          /* 16000, 24000 or 32000 */
+    int bitRate;          /* 16000, 24000 or 32000; each frame is coded at the rate its
+                             stream record names (the rate may change at any frame) */
     int vad;              /* voice-activity detection: not offered, must be 0 */
 } G7221_OPTIONS;
 
