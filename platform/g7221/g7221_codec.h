@@ -60,6 +60,11 @@ struct EncoderState {
 };
 
 void InitEncoder(EncoderState* state, int frameBits, Dct4Fn dct4, BudgetRule rule = kBudgetStandard);
+// The vector the encoder sends for magnitude radix index `radixIndex` of
+// category c (0..6): itself when it has a code word, else the nearest codable
+// vector with no larger magnitude in any coefficient.
+int SubstituteVector(int category, int radixIndex);
+
 // Codes 320 samples into frameBits / 8 bytes.
 void EncodeFrame(EncoderState* state, const int16_t* pcm, uint8_t* frame);
 // The coding of one frame's coefficients (for tests); returns the rate

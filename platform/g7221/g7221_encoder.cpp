@@ -152,6 +152,13 @@ int EnvelopeBits(const int* power) {
 
 }  // namespace
 
+int SubstituteVector(int category, int radixIndex) {
+    if (category < 0 || category >= kVectorCategories || radixIndex < 0 ||
+        radixIndex >= kVectorBooks[category].entries)
+        return -1;
+    return kSubstitutes.radix[category][radixIndex];
+}
+
 void InitEncoder(EncoderState* state, int frameBits, Dct4Fn dct4, BudgetRule rule) {
     state->frameBits = frameBits;
     state->rule = rule;
