@@ -53,7 +53,8 @@ inline double SnrDb(const std::vector<int16_t>& in, const std::vector<int16_t>& 
     return noise > 0 ? 10 * log10(signal / noise) : 200.0;
 }
 
-// Energy of x[from..to) at frequency hz (Goertzel), per sample.
+// Mean power of the component of x[from..to) at frequency hz (Goertzel): A^2/2
+// for a sine of amplitude A that fits the span in whole periods.
 inline double ToneEnergy(const std::vector<int16_t>& x, size_t from, size_t to, double hz) {
     double w = 2 * cos(2 * kPi * hz / kRate), s1 = 0, s2 = 0;
     for (size_t i = from; i < to && i < x.size(); ++i) {
@@ -61,7 +62,8 @@ inline double ToneEnergy(const std::vector<int16_t>& x, size_t from, size_t to, 
         s2 = s1;
         s1 = s;
     }
-    return (s1 * s1 + s2 * s2 - w * s1 * s2) / static_cast<double>(to - from);
+    double n = static_cast<double>(to - from);
+    return 2 * (s1 * s1 + s2 * s2 - w * s1 * s2) / (n * n);
 }
 
 inline double Energy(const std::vector<int16_t>& x, size_t from, size_t to) {
