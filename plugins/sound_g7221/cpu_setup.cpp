@@ -3,27 +3,22 @@
 #include <g7221/g7221_kit.h>
 
 #include <stdlib.h>
-#include <string>
-
-namespace {
-
-// Drive and directory of the host executable, with the trailing backslash.
-std::string HostFolder() {
-    char path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::string();
-    char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {};
-    if (_splitpath_s(path, drive, sizeof(drive), dir, sizeof(dir), nullptr, 0, nullptr, 0) != 0)
-        return std::string();
-    return std::string(drive) + dir;
-}
-
-}  // namespace
+#include <string.h>
 
 int ReadForceProcessor(const char* settingsFile) {
-    std::string file = HostFolder() + (settingsFile ? settingsFile : "");
-    return static_cast<int>(GetPrivateProfileIntA("HARDWARE", "force_processor", 0, file.c_str()));
+    // Drive and directory of the host executable, then the file name; fixed
+    // buffers, since this runs inside IDllBase::Initialize.
+    char path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {};
+    if (length == 0 || length >= MAX_PATH ||
+        _splitpath_s(path, drive, sizeof(drive), dir, sizeof(dir), nullptr, 0, nullptr, 0) != 0)
+        return 0;
+    char file[MAX_PATH] = {};
+    if (strcpy_s(file, sizeof(file), drive) != 0 || strcat_s(file, sizeof(file), dir) != 0 ||
+        strcat_s(file, sizeof(file), settingsFile ? settingsFile : "") != 0)
+        return 0;
+    return static_cast<int>(GetPrivateProfileIntA("HARDWARE", "force_processor", 0, file));
 }
 
 int ChooseCpuType() {

@@ -1,5 +1,5 @@
 // kelx_sound_g7221.dll entry points.
-#include "sound_g7221.h"
+#include "dll_sound_g7221.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
     return TRUE;

@@ -1,6 +1,6 @@
 // The driver loops over the kit and the plug-in objects, linked in directly.
 #include <plugins/sound_g7221/cpu_setup.h>
-#include <plugins/sound_g7221/sound_g7221.h>
+#include <plugins/sound_g7221/dll_sound_g7221.h>
 #include <plugins/sound_g7221/usc_codec.h>
 
 #include <gtest/gtest.h>

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
                 bool judged = rule == kBudgetAllBits;
                 bool ok = siren.failedFrames == 0 && a.meanDb < kMeanLimitDb && b.meanDb < kMeanLimitDb;
                 printf("%-7s %6d  %-9s %6.2f/%5.2f dB %6.2f/%5.2f dB  %d of %zu%s\n", s.name, rate,
-                       rule == kBudgetAllBits ? "all bits" : "standard", a.meanDb, a.worstDb, b.meanDb,
+                       rate == 16000 ? "either" : rule == kBudgetAllBits ? "all bits" : "standard", a.meanDb, a.worstDb, b.meanDb,
                        b.worstDb, siren.failedFrames, stream.size() / (frameBits / 8),
                        judged ? (ok ? "" : "  FAILED") : "  (not judged)");
                 judgedCases += judged;

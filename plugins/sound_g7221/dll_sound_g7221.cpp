@@ -1,4 +1,4 @@
-#include "sound_g7221.h"
+#include "dll_sound_g7221.h"
 #include "cpu_setup.h"
 
 #include <new>
