@@ -2,3 +2,5 @@
 #include <initguid.h>
 #include <tarn/frames.h>
 #include <tarn/codec_plugin.h>
+#include <tarn/tasks.h>
+#include <tarn/notify.h>
