@@ -5,29 +5,28 @@
 
 #include "client/global_direct_sound.h"
 #include "client/sound_buffer_ds.h"
-
-namespace {
-class CLockScope {
-public:
-    explicit CLockScope(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-    ~CLockScope() { LeaveCriticalSection(m_lock); }
-    CLockScope(const CLockScope&) = delete;
-    CLockScope& operator=(const CLockScope&) = delete;
-
-private:
-    CRITICAL_SECTION* m_lock;
-};
-}  // namespace
+#include "client/sound_play_dsound2.h"
 
 CSoundPlaySimple::CSoundPlaySimple() {
-    InitializeCriticalSection(&m_lock);
+    // Suspended until the first channel arrives.
+    m_thread = new (std::nothrow) CSoundPlayDSOUND2(this);
+    if (m_thread && !m_thread->CreateThread(CREATE_SUSPENDED)) {
+        delete m_thread;
+        m_thread = nullptr;
+    }
 }
 
 CSoundPlaySimple::~CSoundPlaySimple() {
+    if (m_thread) {
+        // A suspended thread cannot see its stop event.
+        if (m_channels.empty())
+            m_thread->ResumeThread();
+        m_thread->Stop();
+        m_thread = nullptr;
+    }
     for (CSoundChannel* channel : m_channels)
         FreeChannel(channel);
     m_channels.clear();
-    DeleteCriticalSection(&m_lock);
 }
 
 bool CSoundPlaySimple::Holds(CSoundChannel* channel) const {
@@ -52,7 +51,7 @@ void CSoundPlaySimple::FreeChannel(CSoundChannel* channel) {
 }
 
 CSoundChannel* CSoundPlaySimple::AddChannel(HWND window) {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     auto* channel = new (std::nothrow) CSoundChannel;
     if (!channel)
         return nullptr;
@@ -67,20 +66,25 @@ CSoundChannel* CSoundPlaySimple::AddChannel(HWND window) {
     }
     MakeBuffer(channel, DEFAULT_SAMPLE_RATE, DEFAULT_BLOCK_SAMPLES);
     m_channels.push_back(channel);
+    if (m_channels.size() == 1 && m_thread)
+        m_thread->ResumeThread();
     return channel;
 }
 
 void CSoundPlaySimple::RemoveChannel(CSoundChannel* channel) {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     auto it = std::find(m_channels.begin(), m_channels.end(), channel);
     if (!channel || it == m_channels.end())
         return;
     m_channels.erase(it);
     FreeChannel(channel);
+    // Suspended under the player lock, so never inside the tick's locked part.
+    if (m_channels.empty() && m_thread)
+        m_thread->SuspendThread();
 }
 
 void CSoundPlaySimple::SetChannelVolume(CSoundChannel* channel, int volume) {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     if (!Holds(channel))
         return;
     channel->volume = volume;
@@ -97,14 +101,14 @@ void CSoundPlaySimple::ResetLocked(CSoundChannel* channel) {
 }
 
 void CSoundPlaySimple::ResetChannel(CSoundChannel* channel) {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     if (Holds(channel))
         ResetLocked(channel);
 }
 
 BOOL CSoundPlaySimple::SubmitBlock(CSoundChannel* channel, UINT sampleRate, const short* samples,
                                    UINT sampleCount) {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     if (!Holds(channel))
         return FALSE;
     CSoundBufferDS* buffer = channel->buffer;
@@ -125,7 +129,7 @@ BOOL CSoundPlaySimple::SubmitBlock(CSoundChannel* channel, UINT sampleRate, cons
 }
 
 void STDMETHODCALLTYPE CSoundPlaySimple::Tick() {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     for (CSoundChannel* channel : m_channels) {
         if (channel->buffer)
             channel->buffer->Service();
@@ -133,6 +137,6 @@ void STDMETHODCALLTYPE CSoundPlaySimple::Tick() {
 }
 
 size_t CSoundPlaySimple::ChannelCount() {
-    CLockScope lock(&m_lock);
+    CCriticalSectionLock lock(m_lock);
     return m_channels.size();
 }

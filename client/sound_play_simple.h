@@ -13,6 +13,7 @@
 #include <dsound.h>
 #include <vector>
 
+#include <afx/afx_sync.h>
 #include "client/sound_play_timer.h"
 
 class CSoundBufferDS;
@@ -71,7 +72,7 @@ private:
     void ResetLocked(CSoundChannel* channel);
     void FreeChannel(CSoundChannel* channel);
 
-    CRITICAL_SECTION m_lock;                 // the player lock
+    CCriticalSection m_lock;                 // the player lock
     std::vector<CSoundChannel*> m_channels;  // owned records, in the order added
     CSoundPlayDSOUND2* m_thread = nullptr;   // the sound thread; runs only while there are channels
 };
