@@ -12,6 +12,7 @@ Beside that file it leaves "<file>.fmt" ("RATE CHANNELS FORMAT") when the
 stream opens and "<file>.done" once the stream is closed and everything is
 written.
 """
+import fcntl
 import os
 import sys
 import time
@@ -22,6 +23,13 @@ def main():
     fmt = sys.argv[4] if len(sys.argv) > 4 else "S%d_LE" % bits
     bytes_per_second = max(1, rate * channels * bits // 8)
     path = os.environ.get("TARN_SOUND_FILE") or "/tmp/tarn_sound.raw"
+    # A pipe holds 64 KiB by default, 170 ms of 48 kHz stereo float: the
+    # writer would see that much "played" at once when the stream starts.
+    # One page keeps the writer within a few milliseconds of the clock.
+    try:
+        fcntl.fcntl(0, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+    except OSError:
+        pass
     with open(path + ".fmt", "w") as f:
         f.write("%d %d %s\n" % (rate, channels, fmt))
     total = 0
