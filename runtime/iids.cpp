@@ -3,3 +3,5 @@
 #include <tarn/frames.h>
 #include <tarn/codec_plugin.h>
 #include <tarn/app_log.h>
+#include <tarn/tasks.h>
+#include <tarn/notify.h>
