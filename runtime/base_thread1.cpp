@@ -1,0 +1,23 @@
+#include "runtime/base_thread1.h"
+
+CBaseThread1::CBaseThread1() : m_stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    m_bAutoDelete = FALSE;
+}
+
+CBaseThread1::~CBaseThread1() {
+    if (m_stopEvent)
+        CloseHandle(m_stopEvent);
+}
+
+int CBaseThread1::Run() {
+    WaitForSingleObject(m_stopEvent, INFINITE);
+    return ExitInstance();
+}
+
+void CBaseThread1::Stop() {
+    SetEvent(m_stopEvent);
+    WaitForSingleObject(m_hThread, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(m_hThread, &code);
+    delete this;
+}

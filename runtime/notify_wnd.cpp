@@ -1,0 +1,37 @@
+#include "runtime/notify_wnd.h"
+
+BOOL CNotifyWnd::Create() {
+    return CreateEx(0, AfxRegisterWndClass(0), "KELS_NOTIFY_WND", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr);
+}
+
+void CNotifyWnd::PostSendReady() {
+    if (InterlockedCompareExchange(&m_posted, 1, 0) == 0)
+        ::PostMessageA(m_hWnd, kSendReadyMessage, 0, 0);
+}
+
+void CNotifyWnd::PostEvent(WPARAM wParam, LPARAM lParam) {
+    ::PostMessageA(m_hWnd, kEventMessage, wParam, lParam);
+}
+
+BOOL CNotifyWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (message) {
+    case WM_TIMER:   // whatever the timer identifier
+        if (m_target)
+            m_target->OnTimer();
+        *result = 0;
+        return TRUE;
+    case kSendReadyMessage:
+        InterlockedExchange(&m_posted, 0);
+        if (m_target)
+            m_target->OnSendReady();
+        *result = 0;
+        return TRUE;
+    case kEventMessage:
+        if (m_target)
+            m_target->OnEvent(wParam, lParam);
+        *result = 0;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
