@@ -59,18 +59,12 @@ IFrame* CreateFrame(IFrameAllocator* allocator, int channel, LONGLONG time, int 
 IFrame* CreateYuv420Frame(IFrameAllocator* allocator, int channel, LONGLONG time, int width, int height,
                           int valueA) {
     int bytes = Yuv420Bytes(width, height);
-    if (!allocator || bytes < 0)
+    if (bytes < 0)
         return nullptr;
-    IFrame* frame = allocator->AllocFrame(bytes);
+    IFrame* frame = CreateFrame(allocator, channel, time, FRAME_CODEC_NONE, FRAME_TYPE_PICTURE, width, height,
+                                nullptr, bytes, valueA, 0, 0, 0);
     if (!frame)
         return nullptr;
-    IFrameMeta* meta = frame->GetMeta();
-    meta->SetWidth(width);
-    meta->SetHeight(height);
-    meta->SetTime(time);
-    meta->SetChannel(channel);
-    meta->SetType(FRAME_TYPE_PICTURE);
-    meta->SetValueA(valueA);
     IFrameRaw* raw = frame->GetRaw();
     raw->SetPitch(0, width);
     raw->SetPitch(1, width / 2);
@@ -82,19 +76,10 @@ IFrame* CreateYuv420Frame(IFrameAllocator* allocator, int channel, LONGLONG time
 }
 
 IFrame* CreatePcmFrame(IFrameAllocator* allocator, int channel, LONGLONG time, int sampleRate, int samples) {
-    if (!allocator || samples < 0 || samples > 0x3fffffff)
+    if (samples < 0 || samples > 0x3fffffff)
         return nullptr;
-    IFrame* frame = allocator->AllocFrame(samples * 2);
-    if (!frame)
-        return nullptr;
-    IFrameMeta* meta = frame->GetMeta();
-    meta->SetTime(time);
-    meta->SetChannel(channel);
-    meta->SetValueC(sampleRate);
-    meta->SetValueB(samples);
-    meta->SetCodec(FRAME_CODEC_NONE);
-    meta->SetType(FRAME_TYPE_PCM);
-    return frame;
+    return CreateFrame(allocator, channel, time, FRAME_CODEC_NONE, FRAME_TYPE_PCM, 0, 0, nullptr, samples * 2, 0,
+                       0, sampleRate, samples);
 }
 
 IFrame* CreateYuv420FrameFromRgb24(IFrameAllocator* allocator, int width, int height, const BYTE* bits) {
@@ -115,18 +100,8 @@ IFrame* CreateTextFrame(IFrameAllocator* allocator, int channel, LONGLONG time, 
         size_t n = strnlen(text, kTextFrameMaxChars);
         memcpy(payload + 4, text, n);
     }
-    if (!allocator)
-        return nullptr;
-    IFrame* frame = allocator->AllocFrame(kTextFramePayload);
-    if (!frame)
-        return nullptr;
-    IFrameMeta* meta = frame->GetMeta();
-    meta->SetType(code ? FRAME_TYPE_TEXT : FRAME_TYPE_INDEPENDENT);
-    meta->SetChannel(channel);
-    meta->SetTime(time);
-    meta->SetValueA(valueA);
-    CopyBytesChecked(frame->GetData(), payload, kTextFramePayload);
-    return frame;
+    return CreateFrame(allocator, channel, time, FRAME_CODEC_NONE, code ? FRAME_TYPE_TEXT : FRAME_TYPE_INDEPENDENT,
+                       0, 0, payload, kTextFramePayload, valueA, 0, 0, 0);
 }
 
 // The packet comes from a server: every count, size and index is checked

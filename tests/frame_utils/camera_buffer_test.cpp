@@ -133,7 +133,7 @@ TEST_F(CameraBufferTest, TextFrameThenPicture) {
 
 TEST_F(CameraBufferTest, WaitingWriterHoldsBackANewReader) {
     IFrame* picture = CreateYuv420Frame(&allocator, 0, 42, 16, 16, 0);
-    volatile LONG step = 0, writerDone = 0, readerSawWriter = 0;
+    volatile LONG step = 0, writerDone = 0;
     buffer->LockRead();  // the first reader
     Thread writer([&] {
         buffer->SetFrame(picture);
@@ -143,8 +143,8 @@ TEST_F(CameraBufferTest, WaitingWriterHoldsBackANewReader) {
     Thread reader([&] {
         buffer->LockRead();
         // A writer-preferring lock lets this reader in only after the writer.
-        InterlockedExchange(&readerSawWriter, writerDone);
-        InterlockedExchange(&step, buffer->GetTime() == 42 ? 1 : 2);
+        bool written = buffer->GetFrameCount() == 1 && buffer->GetTime() == 42;
+        InterlockedExchange(&step, written ? 1 : 2);
         buffer->Unlock();
     });
     ASSERT_TRUE(WaitFor([&] { return buffer->Lock().WaitingReaders() == 1; })) << "the second reader waits";
@@ -154,8 +154,7 @@ TEST_F(CameraBufferTest, WaitingWriterHoldsBackANewReader) {
     writer.Join();
     reader.Join();
     EXPECT_EQ(1, writerDone);
-    EXPECT_EQ(1, readerSawWriter);
-    EXPECT_EQ(1, step) << "the reader saw the written frame";
+    EXPECT_EQ(1, step) << "the reader got in after the writer, and saw its frame";
     EXPECT_EQ(0, buffer->Lock().State());
     picture->Release();
 }
@@ -206,7 +205,7 @@ volatile LONG CWatchedFrame::overReleased = 0;
 TEST_F(CameraBufferTest, GetFrameRacingSetFrameNeverSeesAReleasedFrame) {
     const int kFrames = 20000;
     std::vector<CWatchedFrame> frames(kFrames);
-    volatile LONG stop = 0;
+    volatile LONG stop = 0, attempts = 0;
     LONG seen = 0;
     Thread reader([&] {
         while (!stop) {
@@ -216,9 +215,21 @@ TEST_F(CameraBufferTest, GetFrameRacingSetFrameNeverSeesAReleasedFrame) {
                 ++seen;
                 f->Release();
             }
+            InterlockedIncrement(&attempts);
         }
     });
+    // Stops the reader before it is joined, also when an assertion returns early.
+    struct StopAtExit {
+        volatile LONG& flag;
+        ~StopAtExit() { InterlockedExchange(&flag, 1); }
+    } stopAtExit{stop};
     for (int i = 0; i < kFrames; ++i) {
+        // Every 500 frames the writer lets the reader catch up, so that the
+        // two really interleave however the threads are scheduled.
+        if (i % 500 == 0) {
+            LONG before = attempts;
+            ASSERT_TRUE(WaitFor([&] { return attempts > before; })) << "the reader runs";
+        }
         frames[i].Give();
         buffer->SetFrame(&frames[i]);
         frames[i].Release();  // the buffer holds the only reference now
