@@ -2,6 +2,7 @@
 
 #include <map>
 #include "afx/scoped_lock.h"
+#include "afx/this_module.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ const UINT kLastSocketMessage = 0xBFFF;
 // Asks the owning thread to destroy an unused window (its last socket closed
 // on another thread).
 const UINT kDropWindowMessage = WM_APP + 0x0FFF;
-
-HINSTANCE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
-    return module;
-}
 
 }  // namespace
 
@@ -69,7 +63,7 @@ void DestroyThreadWindow(SocketThreadWindow* w) {
 std::shared_ptr<SocketThreadWindow> SocketThreadWindow::ForThisThread() {
     if (t_window && *t_window && (*t_window)->hwnd)
         return *t_window;
-    HINSTANCE instance = ThisModule();
+    HINSTANCE instance = ThisModuleHandle();
     if (!RegisterSinkClass(instance))
         return nullptr;
     std::shared_ptr<SocketThreadWindow> w(new (std::nothrow) SocketThreadWindow);

@@ -62,6 +62,15 @@ private:
     size_t m_size;
 };
 
+// Bytes seed, seed + step, seed + 2 step, ... (mod 256); the test server's
+// send-fill makes the step-1 pattern.
+inline std::vector<BYTE> TestPattern(int n, int seed, int step = 1) {
+    std::vector<BYTE> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<BYTE>(seed + i * step);
+    return v;
+}
+
 // A fixed-seed generator so a failing case can be replayed.
 class TestRandom {
 public:
