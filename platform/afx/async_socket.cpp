@@ -318,9 +318,13 @@ void CAsyncSocket::Close() {
 }
 
 namespace {
-BOOL AddressText(const sockaddr_in& a, std::string& address, UINT& port) {
+// The IPv4 address text and port that getpeername or getsockname gives.
+BOOL AddressOf(int(WSAAPI* query)(SOCKET, sockaddr*, int*), SOCKET s, std::string& address, UINT& port) {
+    sockaddr_in a = {};
+    int length = sizeof(a);
     char text[INET_ADDRSTRLEN] = {};
-    if (!inet_ntop(AF_INET, const_cast<in_addr*>(&a.sin_addr), text, sizeof(text)))
+    if (query(s, reinterpret_cast<sockaddr*>(&a), &length) != 0 ||
+        !inet_ntop(AF_INET, &a.sin_addr, text, sizeof(text)))
         return FALSE;
     address = text;
     port = ntohs(a.sin_port);
@@ -329,19 +333,11 @@ BOOL AddressText(const sockaddr_in& a, std::string& address, UINT& port) {
 }  // namespace
 
 BOOL CAsyncSocket::GetPeerName(std::string& address, UINT& port) const {
-    sockaddr_in a = {};
-    int length = sizeof(a);
-    if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        return FALSE;
-    return AddressText(a, address, port);
+    return AddressOf(getpeername, m_hSocket, address, port);
 }
 
 BOOL CAsyncSocket::GetSockName(std::string& address, UINT& port) const {
-    sockaddr_in a = {};
-    int length = sizeof(a);
-    if (getsockname(m_hSocket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        return FALSE;
-    return AddressText(a, address, port);
+    return AddressOf(getsockname, m_hSocket, address, port);
 }
 
 BOOL CAsyncSocket::SetSockOpt(int option, const void* value, int length, int level) {
