@@ -95,6 +95,7 @@ TEST(JpegCodec, HeaderDamageIsRefused) {
         {"over-full code lengths", dht + 5, 0xFF}, {"quant precision 2", dqt + 4, 0x20},
         {"scan of an unknown component", sos + 5, 9}, {"scan of 4 components", sos + 4, 4},
         {"arithmetic coding", sof + 1, 0xC9},
+        {"a component without a scan", sos + 4, 1},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
