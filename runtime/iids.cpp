@@ -4,3 +4,4 @@
 #include <tarn/codec_plugin.h>
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
+#include <tarn/app_log.h>

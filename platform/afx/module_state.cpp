@@ -1,0 +1,56 @@
+#include "afx/module_state.h"
+
+namespace {
+
+HMODULE ModuleOfThisCode() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ModuleOfThisCode), &module);
+    return module;
+}
+
+CModuleState& LibraryState() {
+    static CModuleState state = [] {
+        HMODULE module = ModuleOfThisCode();
+        return CModuleState{module, module};
+    }();
+    return state;
+}
+
+CModuleState& ProcessState() {
+    static CModuleState state = [] {
+        HMODULE module = GetModuleHandleA(nullptr);
+        return CModuleState{module, module};
+    }();
+    return state;
+}
+
+// NULL: the thread has not switched and uses the process's state.
+thread_local CModuleState* t_current = nullptr;
+
+}  // namespace
+
+CModuleState* GetLibraryModuleState() {
+    return &LibraryState();
+}
+
+void RegisterLibraryModule(HMODULE module) {
+    if (module)
+        LibraryState() = CModuleState{module, module};
+}
+
+CModuleState* GetCurrentModuleState() {
+    return t_current ? t_current : &ProcessState();
+}
+
+HINSTANCE GetResourceHandle() {
+    return GetCurrentModuleState()->resources;
+}
+
+CModuleStateGuard::CModuleStateGuard() : m_previous(t_current) {
+    t_current = &LibraryState();
+}
+
+CModuleStateGuard::~CModuleStateGuard() {
+    t_current = m_previous;
+}
