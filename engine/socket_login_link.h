@@ -1,0 +1,87 @@
+// What the three client connections to a server share (control, video and
+// per-camera stream): creating the socket, starting the connect, the login
+// steps (empty request, credentials, challenge answer, reading the reply's
+// result), draining a send queue, keep-alives, and the close handling that
+// reports a failure.
+//
+// Everything runs on the socket thread that created the socket.
+#pragma once
+
+#include <windows.h>
+
+#include "engine/connect_params.h"
+#include "engine/msg_socket1.h"
+
+class CAppProtocolHandler;
+class CSocketBaseBuffer;
+
+class CSocketLoginLink : public CMsgSocket1 {
+public:
+    // Message numbers and sizes of one connection kind.
+    struct LINK_KIND {
+        int portOffset;         // added to the port text's value
+        int loginRequestType;   // empty request and credentials
+        int loginRequestSize;   // 60 (control) or 61 (video: with the flags byte)
+        int loginResponseType;  // answer to a challenge
+        int keepAliveType;
+        int keepAliveSize;      // zero bytes
+        bool videoFlags;        // flags with 0x80 for mode-flag bits 2 and 3
+    };
+
+    // Creates the stream socket (under the process-wide socket creation lock).
+    // `queue` is the send queue this link drains; it is borrowed.
+    CSocketLoginLink(const LINK_KIND& kind, CSocketBaseBuffer* queue);
+    ~CSocketLoginLink();
+
+    // Starts the asynchronous connect to the host and the link's port. The
+    // silence clock of the link starts here. A port outside 1..65534 fails
+    // with WSAEINVAL (10022); any other failure but WSAEWOULDBLOCK with its
+    // socket error (ReportFailure).
+    void Connect(const ConnectParams& params);
+
+    // The connect has completed and the link is not closed.
+    bool IsLinkConnected() const { return m_linkConnected; }
+    // Tick count from which the link's silence is measured: the last receive,
+    // or the connect start before any data.
+    DWORD GetSilenceStartTick() const { return LastReceiveTick(); }
+    // Sends the keep-alive of this link, only once it is connected.
+    void SendKeepAlive();
+    // Moves every whole message of the link's send queue into the socket,
+    // once it is connected; until then they stay queued.
+    void DrainSendQueue();
+
+    // The link is closed with `reason`; then OnLinkClosed tells the owner.
+    void Close(int reason) override;
+    void OnCanSend() override;
+
+protected:
+    void OnConnect(int error) override;
+
+    // A failure of the link that did not come through Close: connect start
+    // and connect completion errors.
+    virtual void ReportFailure(int error) = 0;
+    // After Close; `reason` is 0 when the peer closed.
+    virtual void OnLinkClosed(int reason) = 0;
+
+    // Login reply with result `result`: a refusal that ends the attempt
+    // returns its error; with credentials pending they are sent and 0 is
+    // returned; otherwise 0 with *accepted set for result 0, or the error.
+    int LoginReplyStep(DWORD result, bool* accepted);
+    // Answers a 124-byte login challenge payload (credentials no longer
+    // pending). The text is read as at most 47 UTF-16 units.
+    void AnswerChallenge(const BYTE* payload);
+
+    const ConnectParams& Params() const { return m_params; }
+    CSocketBaseBuffer* Queue() const { return m_queue; }
+
+    CAppProtocolHandler* m_handler = nullptr;   // owned; NULL on stream connections
+
+private:
+    void SendCredentials();
+
+    const LINK_KIND& m_kind;
+    CSocketBaseBuffer* m_queue;
+    ConnectParams m_params;
+    int m_credentialsPending = 0;   // 1 from the connect until credentials or an answer went
+    bool m_linkConnected = false;
+};
