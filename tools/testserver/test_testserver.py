@@ -252,6 +252,12 @@ class ServerTest(unittest.TestCase):
             _, payload = read_message(sock)
             results.append(w.decode(w.find(w.VIDEO, w.TO_CLIENT, 4), payload)["result"])
         self.assertEqual([1, 3, 3], results, "the first link asks for credentials, the later ones are refused")
+        self.director("login-reset")
+        sock, link = self.connect("video")
+        sock.sendall(w.frame(3, bytes(61)))
+        self.director("wait-msg %d 3 1" % link)
+        sock.settimeout(0.3)
+        self.assertRaises(socket.timeout, sock.recv, 1)
 
     def test_send_msg_by_name_with_fields_tail_and_size(self):
         sock, link = self.connect("video")
@@ -298,6 +304,7 @@ class ServerTest(unittest.TestCase):
         sock.sendall(w.frame(11, struct.pack("<I", 1)) + w.frame(40, struct.pack("<IIII", 5, 1, 0, 0)))
         self.assertEqual(str(link), self.director("wait-stream 5 1"))
         self.assertTrue(self.director.raw("wait-stream 6 1 50").startswith("err timed out"))
+        self.assertTrue(self.director.raw("wait-stream 5 1 50 %d" % link).startswith("err timed out"))
 
     def test_challenge_spill_fills_the_unread_bytes(self):
         text = "".join(chr(ord("a") + i % 26) for i in range(60))

@@ -37,14 +37,16 @@ Director protocol: one command a line, words separated by blanks, bytes as hex
   login <kind> <mode> [key=value ...]   the login answers of links of that kind (see LoginScenario)
   login-nth <kind> <n>[+] <mode> [k=v]  the same for the nth link of that kind only (n+: the nth and later);
                                         it holds over "login" for those links
+  login-reset                           every link kind back to no login answers (mode off)
   send-msg <link> <name|type> [k=v ...] a message from the catalogue for the link's kind, fields by name
                                         (numbers, texts, hex for byte runs); tail=<hex> adds the tail,
                                         size=<n> pads or cuts the payload to n bytes (a wrong size)
   decode <link> <index>                 ok type=<t> length=<n> <field>=<value> ...: a recorded message read
                                         with the catalogue (texts URL-escaped; "unknown" when not listed)
   chatter <link> <ms> <type> [hex]      sends that message every ms milliseconds until "chatter <link> off"
-  wait-stream <camera> <nth> [ms]       ok <link>: the nth video link whose first MsgCameraActive names
-                                        that camera (a per-camera stream connection)
+  wait-stream <camera> <nth> [ms] [after]  ok <link>: the nth video link (numbered above `after`, default
+                                        0) whose first MsgCameraActive names that camera (a per-camera
+                                        stream connection)
   event-connect <port>                  ok <link>: connects to the client's event port
   event-send <link> [key=value ...]     a MsgServerEvent (addressee, text_a..text_d, value_a, value_b;
                                         type= and size= make it wrong)
@@ -523,6 +525,10 @@ class Server:
         last = None if nth.endswith("+") else first
         self.nth_logins.insert(0, (kind, first, last, LoginScenario(mode, **parse_pairs(pairs))))
 
+    async def cmd_login_reset(self):
+        self.logins.clear()
+        self.nth_logins.clear()
+
     async def cmd_send_msg(self, link_id, name, *pairs):
         link = self.link(link_id)
         message = message_for(link.kind, w.TO_CLIENT, name)
@@ -574,11 +580,12 @@ class Server:
                 pass
         link.chatter = asyncio.ensure_future(talk())
 
-    async def cmd_wait_stream(self, camera, nth, timeout_ms=DEFAULT_WAIT_MS):
-        camera, nth = int(camera), int(nth)
+    async def cmd_wait_stream(self, camera, nth, timeout_ms=DEFAULT_WAIT_MS, after="0"):
+        camera, nth, after = int(camera), int(nth), int(after)
 
         def found():
-            matching = [l for l in self.links.values() if l.kind == w.VIDEO and l.camera() == camera]
+            matching = [l for l in self.links.values()
+                        if l.kind == w.VIDEO and l.id > after and l.camera() == camera]
             return matching[nth - 1].id if len(matching) >= nth else None
         return await self.wait_for(found, int(timeout_ms))
 
