@@ -26,6 +26,11 @@ void CSocketLoginLink::Connect(const ConnectParams& params) {
         ReportFailure(WSAEINVAL);
         return;
     }
+    if (m_params.host.empty()) {
+        // The resolver would take an empty name for this machine.
+        ReportFailure(WSAHOST_NOT_FOUND);
+        return;
+    }
     if (!CAsyncSocket::Connect(m_params.host.c_str(), port)) {
         int error = GetLastError();
         if (error != WSAEWOULDBLOCK) ReportFailure(error);

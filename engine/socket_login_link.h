@@ -35,8 +35,9 @@ public:
 
     // Starts the asynchronous connect to the host and the link's port. The
     // silence clock of the link starts here. A port outside 1..65534 fails
-    // with WSAEINVAL (10022); any other failure but WSAEWOULDBLOCK with its
-    // socket error (ReportFailure).
+    // with WSAEINVAL (10022), an empty host with WSAHOST_NOT_FOUND (11001);
+    // any other failure but WSAEWOULDBLOCK with its socket error
+    // (ReportFailure).
     void Connect(const ConnectParams& params);
 
     // The connect has completed and the link is not closed.
