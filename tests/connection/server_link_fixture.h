@@ -184,9 +184,12 @@ protected:
     // The link of `kind` that this test's threads opened first (nth = 1) and so on.
     int Link(const char* kind, int nth = 1) {
         char line[96];
-        snprintf(line, sizeof(line), "wait-link %s %d", kind, m_kindCounts[kind] + nth);
+        snprintf(line, sizeof(line), "wait-link %s %d", kind, ServerNth(kind, nth));
         return director.CallInt(line);
     }
+    // The number the server gives the nth link of `kind` of this test among
+    // all links of that kind it ever accepted.
+    int ServerNth(const char* kind, int nth) { return m_kindCounts[kind] + nth; }
     int VideoLink() { return Link("video"); }
     int ControlLink() { return Link("control"); }
 
