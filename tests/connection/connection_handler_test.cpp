@@ -1,5 +1,6 @@
 // What the video and control links do with the server's messages once
 // logged in: the records they fill, what they ignore, and what closes them.
+#include "engine/net_protocol.h"
 #include "engine/wire_fields.h"
 #include "server_link_fixture.h"
 
@@ -129,6 +130,69 @@ TEST_F(HandlerTest, ControlMessagesFillTheRecords) {
     EXPECT_EQ(0, state.GetInput(6).alarm);
     EXPECT_EQ(0, state.GetCamera(7).domeValue);
     EXPECT_EQ(CConnectionStatus::kConnected, status().GetState());
+}
+
+// A protocol plug-in that claims status masks (43): it lets a mask with
+// bit 7 clear through to the link and closes the link on one with bit 7 set.
+class CClaimingProtocol final : public INetProtocol {
+public:
+    explicit CClaimingProtocol(volatile LONG* logins, volatile LONG* claimed) : m_logins(logins), m_claimed(claimed) {}
+    void STDMETHODCALLTYPE OnConnectionEvent(const WCHAR* user, UINT, UINT version) override {
+        if (user && std::wstring(user) == L"operator" && version == 25) InterlockedIncrement(m_logins);
+    }
+    int STDMETHODCALLTYPE OnMessage(int type, const BYTE* payload, int length) override {
+        if (type != 43) return 0;
+        InterlockedIncrement(m_claimed);
+        return length > 0 && (payload[0] & 0x80) ? 1234 : 0;
+    }
+    int STDMETHODCALLTYPE IsBusy() override { return 0; }
+    int STDMETHODCALLTYPE GetFirstCode() override { return 43; }
+    int STDMETHODCALLTYPE GetLastCode() override { return 43; }
+    int STDMETHODCALLTYPE HandlesCode(int code) override { return code == 43; }
+    void STDMETHODCALLTYPE Reserved() override {}
+    void STDMETHODCALLTYPE Release() override { delete this; }
+
+private:
+    volatile LONG* m_logins;
+    volatile LONG* m_claimed;
+};
+
+class CClaimingFactory : public INetProtocolFactory {
+public:
+    INetProtocol* STDMETHODCALLTYPE CreateProtocol(INetSocket* socket) override {
+        if (socket) InterlockedIncrement(&sockets);
+        return new CClaimingProtocol(&logins, &claimed);
+    }
+    void STDMETHODCALLTYPE Release() override {}
+    volatile LONG sockets = 0, logins = 0, claimed = 0;
+};
+
+TEST_F(HandlerTest, ProtocolPlugInsSeeMessagesFirstAndHearOfEachLogin) {
+    CClaimingFactory factory;   // outlives the state, whose registry calls its Release
+    CAppcCoreConnectionState* plugged = new CAppcCoreConnectionState();
+    plugged->GetProtocols().Register(&factory);
+    PlainLogins();
+    plugged->GetStatus().SetConnecting();
+    CSocketVideoBuffer vq;
+    CSocketControlBuffer cq;
+    CSocketVideoThread* v = new CSocketVideoThread(params, &vq, plugged);
+    CSocketControlThread* c = new CSocketControlThread(params, &cq, plugged);
+    ASSERT_TRUE(v->CreateThread());
+    ASSERT_TRUE(c->CreateThread());
+    ASSERT_TRUE(WaitUntil([&] { return plugged->GetStatus().IsConnected() != FALSE; }));
+    EXPECT_EQ(2, factory.sockets) << "one protocol per control and video socket";
+    EXPECT_EQ(2, factory.logins) << "each link's login is broadcast once";
+    SendMsg(ControlLink(), "MsgStatusMasks camera_a=0x1");
+    ASSERT_TRUE(WaitUntil([&] { return plugged->GetCamera(0).statusA == 1; }))
+        << "a claimed message that the protocol lets through reaches the link's own handling";
+    EXPECT_EQ(1, factory.claimed);
+    SendMsg(ControlLink(), "MsgStatusMasks camera_a=0x82");
+    ASSERT_TRUE(WaitUntil([&] { return plugged->GetStatus().GetState() == CConnectionStatus::kFailed; }));
+    EXPECT_EQ(1234, plugged->GetStatus().GetError()) << "the protocol's result closes the link";
+    EXPECT_EQ(0, plugged->GetCamera(1).statusA) << "and the link's own handling is skipped";
+    StopSocketThread(v);
+    StopSocketThread(c);
+    delete plugged;
 }
 
 }  // namespace

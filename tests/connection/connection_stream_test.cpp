@@ -104,6 +104,21 @@ TEST_F(StreamTest, ASilentStreamGetsKeepAlivesAndIsReplacedAfter5Seconds) {
     director.Call("chatter " + std::to_string(c) + " off");
 }
 
+TEST_F(StreamTest, AnyMessageKeepsAStreamFromBeingSilent) {
+    params.modeFlags = 8;
+    PlainLogins("live=0x8");
+    StartConnected();
+    StartStreams();
+    const int s = StreamLink(3);
+    WaitMessages(s, 40, 1);
+    director.Call("chatter " + std::to_string(s) + " 700 999");   // a message the stream ignores
+    Sleep(6500);
+    director.Call("chatter " + std::to_string(s) + " off");
+    EXPECT_TRUE(RecordsOfType(s, 10).empty()) << "no keep-alive while messages arrive";
+    EXPECT_EQ(2, TestVideoLinks()) << "the stream connection was not replaced";
+    EXPECT_EQ(2, state.GetCameraStreamState(3));
+}
+
 TEST_F(StreamTest, ARefusedStreamLoginTouchesOnlyItsCamera) {
     params.modeFlags = 8;
     PlainLogins("live=0x2");
