@@ -7,20 +7,11 @@
 #include <cstring>
 #include <new>
 
-HRESULT FrameSubObjectQueryInterface(void* self, REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_IFrameMeta)) {
-        *out = self;
-        return S_OK;
-    }
-    return E_NOINTERFACE;
-}
-
 // CFrameMeta
 
 HRESULT STDMETHODCALLTYPE CFrameMeta::QueryInterface(REFIID iid, void** out) {
-    return FrameSubObjectQueryInterface(static_cast<IFrameMeta*>(this), iid, out);
+    // The description and the plane table share one IID and count nothing.
+    return AnswerOwnInterface(this, IID_IFrameMeta, iid, out, false);
 }
 
 BOOL STDMETHODCALLTYPE CFrameMeta::CopyFrom(IFrameMeta* source) {
@@ -42,10 +33,7 @@ BOOL STDMETHODCALLTYPE CFrameMeta::CopyFrom(IFrameMeta* source) {
 }
 
 void STDMETHODCALLTYPE CFrameMeta::DeletingDestructor(UINT flags) {
-    if (flags & DELETE_FREE_MEMORY)
-        delete this;
-    else
-        this->~CFrameMeta();
+    RunDeletingDestructor(this, flags);
 }
 
 void CFrameMeta::Clear() {
@@ -58,7 +46,7 @@ void CFrameMeta::Clear() {
 // CFrameRaw
 
 HRESULT STDMETHODCALLTYPE CFrameRaw::QueryInterface(REFIID iid, void** out) {
-    return FrameSubObjectQueryInterface(static_cast<IFrameRaw*>(this), iid, out);
+    return AnswerOwnInterface(this, IID_IFrameRaw, iid, out, false);
 }
 
 UINT STDMETHODCALLTYPE CFrameRaw::SetPlane(UINT index, int offset) {
@@ -92,10 +80,7 @@ BOOL STDMETHODCALLTYPE CFrameRaw::CopyFrom(IFrameRaw* source) {
 }
 
 void STDMETHODCALLTYPE CFrameRaw::DeletingDestructor(UINT flags) {
-    if (flags & DELETE_FREE_MEMORY)
-        delete this;
-    else
-        this->~CFrameRaw();
+    RunDeletingDestructor(this, flags);
 }
 
 void CFrameRaw::Clear() {
@@ -150,14 +135,7 @@ CFrame::~CFrame() {
 }
 
 HRESULT STDMETHODCALLTYPE CFrame::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_IFrame)) {
-        *out = static_cast<IFrame*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return AnswerOwnInterface(this, IID_IFrame, iid, out, true);
 }
 
 ULONG STDMETHODCALLTYPE CFrame::AddRef() {
@@ -177,10 +155,7 @@ ULONG STDMETHODCALLTYPE CFrame::Release() {
 }
 
 void STDMETHODCALLTYPE CFrame::DeletingDestructor(UINT flags) {
-    if (flags & DELETE_FREE_MEMORY)
-        delete this;
-    else
-        this->~CFrame();
+    RunDeletingDestructor(this, flags);
 }
 
 BOOL CFrame::Prepare(int size) {
@@ -211,14 +186,7 @@ CFrameRef::~CFrameRef() {
 }
 
 HRESULT STDMETHODCALLTYPE CFrameRef::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_IFrame)) {
-        *out = static_cast<IFrame*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return AnswerOwnInterface(this, IID_IFrame, iid, out, true);
 }
 
 ULONG STDMETHODCALLTYPE CFrameRef::AddRef() {
@@ -253,10 +221,7 @@ int STDMETHODCALLTYPE CFrameRef::GetCapacity() {
 }
 
 void STDMETHODCALLTYPE CFrameRef::DeletingDestructor(UINT flags) {
-    if (flags & DELETE_FREE_MEMORY)
-        delete this;
-    else
-        this->~CFrameRef();
+    RunDeletingDestructor(this, flags);
 }
 
 BOOL CFrameRef::Attach(IFrame* source) {

@@ -28,11 +28,6 @@ struct alignas(8) CPoolLink {
 };
 static_assert(offsetof(CPoolLink, entry) == 0, "the list entry starts the link");
 
-// One body for the QueryInterface of CFrameMeta and CFrameRaw: IUnknown and
-// the shared description/plane-table IID answer with the sub-object itself,
-// without a reference; the out pointer is written only on success.
-HRESULT FrameSubObjectQueryInterface(void* self, REFIID iid, void** out);
-
 class CFrameMeta final : public IFrameMeta {
 public:
     CFrameMeta() = default;
@@ -115,6 +110,8 @@ public:
     // A new frame with its data block of capacity + 4096 bytes, or NULL when
     // the capacity is negative, overflows with the spare bytes, or memory runs out.
     static CFrame* Create(CFrameBucket* pool, int capacity);
+    // Frees the data block; only through DeletingDestructor.
+    ~CFrame();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -141,7 +138,6 @@ public:
 
 private:
     CFrame(CFrameBucket* pool, int capacity, BYTE* data);
-    ~CFrame();
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
 
@@ -161,6 +157,8 @@ private:
 class CFrameRef final : public IFrame {
 public:
     static CFrameRef* Create(CFrameListRef* pool);
+    // Releases a source still held; only through DeletingDestructor.
+    ~CFrameRef();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -183,7 +181,6 @@ public:
 
 private:
     explicit CFrameRef(CFrameListRef* pool);
-    ~CFrameRef();
     CFrameRef(const CFrameRef&) = delete;
     CFrameRef& operator=(const CFrameRef&) = delete;
 

@@ -97,10 +97,22 @@ int CFramePool::Depth() {
 
 // CFrameBucket
 
+namespace {
+
+void DestroyIdleFrame(CPoolLink* link) {
+    CFrame::FromLink(link)->DeletingDestructor(DELETE_FREE_MEMORY);
+}
+
+void DestroyIdleRef(CPoolLink* link) {
+    CFrameRef::FromLink(link)->DeletingDestructor(DELETE_FREE_MEMORY);
+}
+
+}  // namespace
+
 CFrameBucket::CFrameBucket(int blockSize, bool useLock) : m_blockSize(blockSize), m_pool(useLock) {}
 
 CFrameBucket::~CFrameBucket() {
-    m_pool.Trim(INT_MAX, [](CPoolLink* link) { CFrame::FromLink(link)->DeletingDestructor(DELETE_FREE_MEMORY); });
+    m_pool.Trim(INT_MAX, DestroyIdleFrame);
 }
 
 IFrame* CFrameBucket::Alloc(int size) {
@@ -129,7 +141,7 @@ void CFrameBucket::Return(CFrame* frame) {
 
 int CFrameBucket::Cleanup() {
     return m_pool.Trim(m_pool.LowWater() / 2,
-                       [](CPoolLink* link) { CFrame::FromLink(link)->DeletingDestructor(DELETE_FREE_MEMORY); });
+                       DestroyIdleFrame);
 }
 
 // CFrameListRef
@@ -137,14 +149,11 @@ int CFrameBucket::Cleanup() {
 CFrameListRef::CFrameListRef(bool useLock) : m_pool(useLock) {}
 
 CFrameListRef::~CFrameListRef() {
-    m_pool.Trim(INT_MAX, [](CPoolLink* link) { CFrameRef::FromLink(link)->DeletingDestructor(DELETE_FREE_MEMORY); });
+    m_pool.Trim(INT_MAX, DestroyIdleRef);
 }
 
 void STDMETHODCALLTYPE CFrameListRef::DeletingDestructor(UINT flags) {
-    if (flags & DELETE_FREE_MEMORY)
-        delete this;
-    else
-        this->~CFrameListRef();
+    RunDeletingDestructor(this, flags);
 }
 
 IFrame* CFrameListRef::Create(IFrame* source) {
@@ -171,7 +180,7 @@ void CFrameListRef::Return(CFrameRef* ref) {
 
 int CFrameListRef::Cleanup() {
     return m_pool.Trim(m_pool.LowWater(),
-                       [](CPoolLink* link) { CFrameRef::FromLink(link)->DeletingDestructor(DELETE_FREE_MEMORY); });
+                       DestroyIdleRef);
 }
 
 // CFrameAllocator
@@ -195,14 +204,7 @@ CFrameAllocator::~CFrameAllocator() {
 }
 
 HRESULT STDMETHODCALLTYPE CFrameAllocator::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_IFrameAllocator)) {
-        *out = static_cast<IFrameAllocator*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return AnswerOwnInterface(this, IID_IFrameAllocator, iid, out, true);
 }
 
 int CFrameAllocator::FindBucketIndex(int size) {
@@ -242,20 +244,20 @@ IFrame* STDMETHODCALLTYPE CFrameAllocator::CreateFrameRef(IFrame* source) {
     return m_refPool.Create(source);
 }
 
-int STDMETHODCALLTYPE CFrameAllocator::GetInUseCount() {
-    LONG count = m_refPool.Pool().InUseCount();
+LONG CFrameAllocator::SumCounts(LONG (CFramePool::*count)() const) {
+    LONG sum = (m_refPool.Pool().*count)();
     for (CFrameBucket* bucket : m_buckets)
         if (bucket)
-            count += bucket->Pool().InUseCount();
-    return count;
+            sum += (bucket->Pool().*count)();
+    return sum;
+}
+
+int STDMETHODCALLTYPE CFrameAllocator::GetInUseCount() {
+    return SumCounts(&CFramePool::InUseCount);
 }
 
 int STDMETHODCALLTYPE CFrameAllocator::GetFreeCount() {
-    LONG count = m_refPool.Pool().FreeCount();
-    for (CFrameBucket* bucket : m_buckets)
-        if (bucket)
-            count += bucket->Pool().FreeCount();
-    return count;
+    return SumCounts(&CFramePool::FreeCount);
 }
 
 int STDMETHODCALLTYPE CFrameAllocator::GetPooledBytes() {
@@ -278,8 +280,5 @@ int STDMETHODCALLTYPE CFrameAllocator::Cleanup() {
 }
 
 void STDMETHODCALLTYPE CFrameAllocator::DeletingDestructor(UINT flags) {
-    if (flags & DELETE_FREE_MEMORY)
-        delete this;
-    else
-        this->~CFrameAllocator();
+    RunDeletingDestructor(this, flags);
 }

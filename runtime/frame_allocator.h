@@ -150,6 +150,9 @@ public:
     bool UsesLockedLists() const { return m_useLock; }
 
 private:
+    // The frame references' count plus every pool's.
+    LONG SumCounts(LONG (CFramePool::*count)() const);
+
     bool m_useLock;
     CFrameListRef m_refPool;
     CFrameBucket* m_buckets[kBucketCount];   // NULL where construction ran out of memory

@@ -2,6 +2,6 @@
 #include <initguid.h>
 #include <tarn/frames.h>
 #include <tarn/codec_plugin.h>
+#include <tarn/app_log.h>
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
-#include <tarn/app_log.h>

@@ -32,6 +32,30 @@ inline bool IsEqualIidBytes(REFIID a, REFIID b) {
 // Deleting destructor flags: bit 0 frees the memory after destruction.
 enum : UINT { DELETE_FREE_MEMORY = 1 };
 
+// The body of a deleting destructor slot: destroys the object and, with bit 0
+// of the flags, frees its memory (taken with the ordinary allocator).
+template <class T>
+void RunDeletingDestructor(T* self, UINT flags) {
+    self->~T();
+    if (flags & DELETE_FREE_MEMORY)
+        ::operator delete(self);
+}
+
+// QueryInterface of the classes that count for themselves (frames, their
+// sub-objects, the frame allocator): IUnknown and the class's own IID answer
+// with `self`, with a reference when `addRef`; the out pointer is written
+// only on success.
+inline HRESULT AnswerOwnInterface(IUnknown* self, REFIID own, REFIID iid, void** out, bool addRef) {
+    if (!out)
+        return E_POINTER;
+    if (!IsEqualIidBytes(iid, IID_IUnknown) && !IsEqualIidBytes(iid, own))
+        return E_NOINTERFACE;
+    *out = self;
+    if (addRef)
+        self->AddRef();
+    return S_OK;
+}
+
 template <class Derived, class Interface>
 class CUnknownObject : public Interface {
 public:
@@ -63,10 +87,7 @@ public:
     }
 
     virtual void STDMETHODCALLTYPE DeletingDestructor(UINT flags) {
-        Derived* self = static_cast<Derived*>(this);
-        self->~Derived();
-        if (flags & DELETE_FREE_MEMORY)
-            ::operator delete(self);
+        RunDeletingDestructor(static_cast<Derived*>(this), flags);
     }
 
     // Answers IUnknown and Derived::Iid() with the object itself.

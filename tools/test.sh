@@ -6,6 +6,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARN_BUILD:-$root/build}"
 bash "$root/tools/setup.sh"
 TARN_BUILD="$build" bash "$root/tools/build.sh"
+# Host-compiled programs (libavcodec check, sanitizer fuzz, benchmark half)
+# that CTest runs without Wine.
+cmake -S "$root/tools/native" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/native" -j "$(nproc)"
 . "$root/tools/xvfb.sh"
 tarn_start_xvfb
 trap tarn_stop_xvfb EXIT

@@ -3,7 +3,7 @@
 # a 32-bit prefix under <build>/wine, made offline on first use, no debug
 # output, a fixed time zone and English locale, and an ALSA file sink for sound
 # (HOME points at a folder whose .asoundrc sends the default device to a raw
-# file; TARN_SOUND_FILE names it).
+# file at real pace; TARN_SOUND_FILE names it).
 set -euo pipefail
 prog="$1"; shift
 
@@ -25,16 +25,19 @@ export HOME="$build/wine/home"
 export TARN_SOUND_FILE="${TARN_SOUND_FILE:-$build/wine/sound.raw}"
 
 mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
-if [ ! -f "$HOME/.asoundrc" ]; then
-  cat > "$HOME/.asoundrc.tmp" <<'ASOUND'
-pcm.!default {
+# The file plugin pipes the stream through tools/sound_sink.py, which takes it
+# at real pace (ALSA's null device alone would swallow it at once, and play
+# cursors would race ahead of the clock).
+sink="$(cd "$(dirname "$0")" && pwd)/sound_sink.py"
+asoundrc="pcm.!default {
   type file
-  slave.pcm "null"
-  file { @func getenv vars [ TARN_SOUND_FILE ] default "/tmp/tarn_sound.raw" }
-  format "raw"
-}
-ASOUND
-  mv "$HOME/.asoundrc.tmp" "$HOME/.asoundrc"
+  slave.pcm \"null\"
+  file \"|exec python3 '$sink' %r %c %b %f\"
+  format \"raw\"
+}"
+if [ "$(cat "$HOME/.asoundrc" 2>/dev/null)" != "$asoundrc" ]; then
+  printf '%s\n' "$asoundrc" > "$HOME/.asoundrc.tmp.$$"
+  mv "$HOME/.asoundrc.tmp.$$" "$HOME/.asoundrc"
 fi
 
 # Make the prefix once; parallel tests wait for the first one.

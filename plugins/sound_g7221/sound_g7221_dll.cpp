@@ -1,13 +1,12 @@
 // kelx_sound_g7221.dll entry points.
-#include <tarn/tarn_com.h>
+#include "dll_sound_g7221.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
-        DisableThreadLibraryCalls(instance);
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
     return TRUE;
 }
 
-// The plug-in's entry interface, owned by the plug-in.
-extern "C" void* STDMETHODCALLTYPE GetDllIfBase() {
-    return nullptr;
+// The plug-in's entry object as IDllBase, owned by the plug-in (no reference
+// added); valid while the library is loaded.
+extern "C" IDllBase* STDMETHODCALLTYPE GetDllIfBase() {
+    return static_cast<IDllBase*>(&SoundG7221Entry());
 }

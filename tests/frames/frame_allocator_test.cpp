@@ -25,6 +25,16 @@ bool AllZero(const BYTE* data, size_t bytes) {
 class FrameAllocatorTest : public ::testing::TestWithParam<CFrameListMode> {
 protected:
     FrameAllocatorTest() : allocator(GetParam()) {}
+
+    // Takes `count` frames of `size` bytes at once, then releases them all.
+    void AllocateAndRelease(int count, int size) {
+        std::vector<IFrame*> frames;
+        for (int i = 0; i < count; ++i)
+            frames.push_back(allocator.AllocFrame(size));
+        for (IFrame* frame : frames)
+            frame->Release();
+    }
+
     CFrameAllocator allocator;
 };
 
@@ -126,11 +136,7 @@ TEST_P(FrameAllocatorTest, CleanupDirectlyAfterConstructionFreesNothing) {
 // Ten idle frames of one pool: the first Cleanup only measures, each later one
 // frees half of what stayed idle since the one before.
 TEST_P(FrameAllocatorTest, CleanupFreesHalfOfWhatStayedIdle) {
-    std::vector<IFrame*> frames;
-    for (int i = 0; i < 10; ++i)
-        frames.push_back(allocator.AllocFrame(20000));
-    for (IFrame* frame : frames)
-        frame->Release();
+    AllocateAndRelease(10, 20000);
     CFramePool& pool = allocator.Bucket(4)->Pool();
     ASSERT_EQ(20000, allocator.Bucket(4)->BlockSize());
     EXPECT_EQ(10, pool.FreeCount());
@@ -150,13 +156,9 @@ TEST_P(FrameAllocatorTest, CleanupFreesHalfOfWhatStayedIdle) {
 }
 
 TEST_P(FrameAllocatorTest, AllocationBetweenCleanupsLowersTheMark) {
-    std::vector<IFrame*> frames;
-    for (int i = 0; i < 10; ++i)
-        frames.push_back(allocator.AllocFrame(100));
-    for (IFrame* frame : frames)
-        frame->Release();
+    AllocateAndRelease(10, 100);
     EXPECT_EQ(0, allocator.Cleanup());   // mark = 10
-    frames.clear();
+    std::vector<IFrame*> frames;
     for (int i = 0; i < 9; ++i)
         frames.push_back(allocator.AllocFrame(100));
     EXPECT_EQ(1, allocator.Bucket(0)->Pool().LowWater());

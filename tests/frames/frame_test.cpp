@@ -196,6 +196,19 @@ TEST_F(FrameRefTest, LastReleaseReleasesTheSourceOnce) {
     EXPECT_EQ(0, allocator.GetInUseCount());
 }
 
+TEST_F(FrameRefTest, PoolLinksAreEightByteAlignedForTheInterlockedLists) {
+    for (int size : {0, 70000, 17000000}) {
+        IFrame* frame = allocator.AllocFrame(size);
+        ASSERT_NE(nullptr, frame);
+        IFrame* ref = allocator.CreateFrameRef(frame);
+        ASSERT_NE(nullptr, ref);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(static_cast<CFrame*>(frame)->Link()) % 8) << "size " << size;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(static_cast<CFrameRef*>(ref)->Link()) % 8) << "size " << size;
+        ref->Release();
+        frame->Release();
+    }
+}
+
 TEST_F(FrameRefTest, NullSourceGivesNullAndChangesNoCount) {
     EXPECT_EQ(nullptr, allocator.CreateFrameRef(nullptr));
     EXPECT_EQ(0, allocator.GetInUseCount());

@@ -95,7 +95,7 @@ TEST_F(ObjectBlockTest, OwnerDestroysInsteadOfTheDestructor) {
     EXPECT_EQ(0u, holder->Release());
     EXPECT_EQ(static_cast<void*>(thing), owner.destroyed);
     EXPECT_EQ(0, g_destroyed);
-    delete thing;
+    thing->DeletingDestructor(DELETE_FREE_MEMORY);
 }
 
 TEST_F(ObjectBlockTest, OuterWithoutDelegationAnswersItselfButCountsOnTheOuter) {

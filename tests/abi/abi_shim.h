@@ -1,0 +1,19 @@
+/* Test-only entries that hand the C host real objects of the library, as the
+ * library would hand them to a host. Nothing else crosses here: everything
+ * the host does with an object goes through its table. */
+#ifndef ABI_SHIM_H
+#define ABI_SHIM_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A new frame allocator as its IFrameAllocator; the host deletes it through
+ * the table's deleting destructor. */
+void* abi_new_frame_allocator(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ABI_SHIM_H */
