@@ -115,6 +115,22 @@ public:
     void ResetRecords();
 
 private:
+    // Changes record `index` under the lock; an index outside 0..31 changes nothing.
+    template <class Record, size_t N, class Change>
+    void Update(Record (&records)[N], long long index, Change change) {
+        if (index < 0 || index >= static_cast<long long>(N)) return;
+        CCriticalSectionLock hold(m_lock);
+        change(records[index]);
+    }
+    // What `read` gives of record `index` under the lock; for an index
+    // outside 0..31, of a record with its initial values.
+    template <class Record, size_t N, class Reader>
+    auto Read(Record (&records)[N], long long index, Reader read) -> decltype(read(records[0])) {
+        if (index < 0 || index >= static_cast<long long>(N)) return read(Record());
+        CCriticalSectionLock hold(m_lock);
+        return read(records[index]);
+    }
+
     CConnectionStatus m_status;
     CAppProtocols m_protocols[2];
     std::unique_ptr<CSocketVideoBuffer> m_cameraQueues[kCameraCount];
