@@ -89,48 +89,65 @@ TEST(TaskThreadPool, HoldsLimitPlusOneCallsBeforeStartAndRunsThemAfter) {
     EXPECT_EQ(1, callback.refs.load());
 }
 
-TEST(TaskThreadPool, OnePacketPerAcceptedCallOnceObserved) {
-    CTaskFifo fifo(2);
-    CTaskExecutor1 executor(&fifo, nullptr);
-    CTestCallback callback;
-    fifo.Post(nullptr, 0, nullptr, 0, 0, 0, 0, &callback, FALSE);
-    EXPECT_TRUE(DrainPort(executor.Port().Handle()).empty()) << "no packet without the observer";
+// One worker blocked in a first call keeps the packets of later calls in the
+// port, where the test counts them and puts them back.
+class BlockedPool {
+public:
+    explicit BlockedPool(UINT limit, bool start = true) : pool(nullptr, 1, limit) {
+        blocker.action = [this](LONGLONG) {
+            entered.Set();
+            release.Wait();
+        };
+        pool.Post(nullptr, 0, &blocker, FALSE);
+        if (start)
+            Start();
+    }
+    void Start() {
+        pool.Start();
+        entered.Wait(10000);
+    }
+    std::vector<ULONG_PTR> TakePackets() { return DrainPort(pool.Executor().Port().Handle()); }
+    void PutBack(const std::vector<ULONG_PTR>& keys) {
+        for (ULONG_PTR key : keys)
+            PostQueuedCompletionStatus(pool.Executor().Port().Handle(), 0, key, nullptr);
+    }
+    void Finish() {
+        release.Set();
+        pool.Stop();
+    }
+    CTaskThreadPool pool;
+    CTestCallback blocker;
+    CEvent entered, release{TRUE};
+};
 
-    ASSERT_TRUE(fifo.SetObserver(&executor, 1));
-    fifo.Post(nullptr, 1, nullptr, 0, 0, 0, 0, &callback, FALSE);
-    fifo.Post(nullptr, 2, nullptr, 0, 0, 0, 0, &callback, FALSE);
-    fifo.Post(nullptr, 3, nullptr, 0, 0, 0, 0, &callback, FALSE);   // refused: count 3 > limit 2
-    fifo.Post(nullptr, 4, nullptr, 0, 0, 0, 0, nullptr, TRUE);      // refused: no callback
-    fifo.Post(nullptr, 5, nullptr, 0, 0, 0, 0, &callback, TRUE);
-    EXPECT_EQ((std::vector<ULONG_PTR>{COMPLETION_KEY_QUEUE_1, COMPLETION_KEY_QUEUE_1, COMPLETION_KEY_QUEUE_1}),
-              DrainPort(executor.Port().Handle()));
-    executor.OnQueueEvent(2);   // other codes post nothing
-    EXPECT_TRUE(DrainPort(executor.Port().Handle()).empty());
-    fifo.SetObserver(nullptr, 0);
-    fifo.Clear();
+TEST(TaskThreadPool, OnePacketPerAcceptedCall) {
+    BlockedPool blocked(2);
+    CTaskThreadPool& pool = blocked.pool;
+    CTestCallback callback;
+    EXPECT_TRUE(pool.Post(nullptr, 1, &callback, FALSE));
+    EXPECT_TRUE(pool.Post(nullptr, 2, &callback, FALSE));
+    EXPECT_TRUE(pool.Post(nullptr, 3, &callback, FALSE));
+    EXPECT_FALSE(pool.Post(nullptr, 4, &callback, FALSE)) << "count 3 is above the limit 2";
+    EXPECT_FALSE(pool.Post(nullptr, 5, nullptr, TRUE)) << "no callback";
+    EXPECT_TRUE(pool.Post(nullptr, 6, &callback, TRUE));
+    std::vector<ULONG_PTR> packets = blocked.TakePackets();
+    EXPECT_EQ(std::vector<ULONG_PTR>(4, COMPLETION_KEY_QUEUE_1), packets);
+    blocked.PutBack(packets);
+    blocked.Finish();
+    EXPECT_EQ((std::vector<LONGLONG>{1, 2, 3, 6}), callback.Keys());
 }
 
 TEST(TaskThreadPool, StartPostsOnePacketPerCallAlreadyQueued) {
-    // One worker blocked in the first call keeps the other packets in the port.
-    CTaskThreadPool pool(nullptr, 1, 100);
-    CEvent entered, release(TRUE);
-    CTestCallback blocker, callback;
-    blocker.action = [&](LONGLONG) {
-        entered.Set();
-        release.Wait();
-    };
-    pool.Post(nullptr, 0, &blocker, FALSE);
+    BlockedPool blocked(100, false);
+    CTestCallback callback;
     for (int i = 0; i < 5; ++i)
-        pool.Post(nullptr, i, &callback, FALSE);
-    ASSERT_TRUE(pool.Start());
-    ASSERT_TRUE(entered.Wait(10000));
-    std::vector<ULONG_PTR> waiting = DrainPort(pool.Executor().Port().Handle());
-    EXPECT_EQ(5u, waiting.size()) << "one packet for each call still queued";
-    // Put the packets back for the worker.
-    for (ULONG_PTR key : waiting)
-        PostQueuedCompletionStatus(pool.Executor().Port().Handle(), 0, key, nullptr);
-    release.Set();
-    ASSERT_TRUE(pool.Stop());
+        blocked.pool.Post(nullptr, i, &callback, FALSE);
+    EXPECT_TRUE(blocked.TakePackets().empty()) << "no packets before Start";
+    blocked.Start();
+    std::vector<ULONG_PTR> packets = blocked.TakePackets();
+    EXPECT_EQ(5u, packets.size()) << "one packet for each call still queued";
+    blocked.PutBack(packets);
+    blocked.Finish();
     EXPECT_EQ(5, callback.count.load());
 }
 
@@ -251,6 +268,7 @@ TEST(TaskExecutor, AFailedQueuePacketIsFatal) {
     CTaskExecutor1 executor(&fifo, &handler);
     executor.Port().Close();
     executor.OnQueueEvent(1);
+    executor.PostOwedPackets();
     auto reports = handler.Reports();
     ASSERT_EQ(1u, reports.size());
     EXPECT_EQ("::PostQueuedCompletionStatus( m_cIoPort.Handle(), 0, COMPLETION_KEY_QUEUE_1, NULL )", reports[0].what);
@@ -271,11 +289,26 @@ TEST(TaskExecutor, AFailedShutdownPacketIsFatal) {
     EXPECT_EQ(TRUE, reports[0].fatal);
 }
 
+TEST(TaskExecutor, OnlyCodeOneOwesAPacket) {
+    CTaskFifo fifo(10);
+    CTaskExecutor1 executor(&fifo, nullptr);
+    executor.OnQueueEvent(2);
+    executor.OnQueueEvent(0);
+    executor.PostOwedPackets();
+    EXPECT_TRUE(DrainPort(executor.Port().Handle()).empty());
+    executor.OnQueueEvent(1);
+    executor.OnQueueEvent(1);
+    executor.PostOwedPackets();
+    executor.PostOwedPackets();
+    EXPECT_EQ(std::vector<ULONG_PTR>(2, COMPLETION_KEY_QUEUE_1), DrainPort(executor.Port().Handle()));
+}
+
 TEST(TaskExecutor, WithoutHandlerFailuresGoUnreported) {
     CTaskFifo fifo(10);
     CTaskExecutor1 executor(&fifo, nullptr);
     executor.Port().Close();
     executor.OnQueueEvent(1);
+    executor.PostOwedPackets();
     executor.PostShutdown();
     SUCCEED() << "no handler, no report, no crash";
 }
