@@ -1,0 +1,570 @@
+#!/usr/bin/env python3
+"""A recording-server simulator for the client library's tests.
+
+It listens on 127.0.0.1 only: the video port P, the control port P + 1 and the
+director port P + 2, through which a test scripts it. Every connection the
+client opens is a link with a number (1, 2, ... in accepting order) and a kind
+("video" on P, "control" on P + 1, "event" for connections the server opens to
+the client's event port). Every message a link receives is recorded with the
+milliseconds since the server started, so tests can assert on what the client
+really sent.
+
+The server ends by itself: when no director has been connected for --linger
+seconds after the last one left, or after --lifetime seconds, or on "quit".
+
+Director protocol: one command a line, words separated by blanks, bytes as hex
+("-" for none). Every command answers one line, "ok ..." or "err <text>";
+"links" and "records" follow their "ok <n>" line with n lines.
+
+  ping                                  ok pong
+  ports                                 ok <video> <control>
+  wait-link <kind> <nth> [ms]           ok <link>: the nth link of that kind ever accepted
+  links                                 ok <n>; then "link <id> <kind> open|closed <records>"
+  wait-msg <link> <type|*> <count> [ms] ok <index>: the index of the count-th such record
+  wait-closed <link> [ms]               ok <peer|server|error>: the link has closed
+  send <link> <type> <hex>              one framed message
+  send-fill <link> <type> <length> <seed>  a message whose byte i is (seed + i) & 0xFF
+  send-header <link> <type> <length> [hex] a header with any length field, then the bytes
+  repeat <link> <count> <type> <hex>    count copies of one message in a single write
+  raw <link> <hex>                      bytes as they are
+  split <link> <chunk> <ms> <hex>       bytes in pieces of chunk bytes, ms apart
+  close <link>                          graceful close after what was written
+  reset <link>                          abortive close (RST)
+  read <link> on|off                    stop or resume reading (the client's sends back up)
+  records <link> [start] [max] [hexmax] ok <n>; then "msg <index> <ms> <type> <length> <crc32> <hex>"
+  summary <link>                        ok count=<n> bytes=<payload bytes> crc=<crc32 of all bytes> open=<0|1>
+  clear <link>                          forgets the link's records
+  login <kind> <mode> [key=value ...]   the login answers of links of that kind (see LoginScenario)
+  event-connect <port>                  ok <link>: connects to the client's event port
+  event-send <link> [key=value ...]     a MsgServerEvent (addressee, text_a..text_d, value_a, value_b;
+                                        type= and size= make it wrong)
+  quit                                  ok, then the server ends
+
+Values in key=value are URL-escaped (%20 for a blank).
+"""
+
+import argparse
+import asyncio
+import os
+import socket
+import struct
+import sys
+import time
+import urllib.parse
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tarnwire as w  # noqa: E402
+
+DEFAULT_WAIT_MS = 10000
+DIRECTOR_LINE_LIMIT = 64 * 1024 * 1024
+
+
+class CommandError(Exception):
+    pass
+
+
+class Record:
+    __slots__ = ("index", "time_ms", "type", "payload")
+
+    def __init__(self, index, time_ms, msg_type, payload):
+        self.index = index
+        self.time_ms = time_ms
+        self.type = msg_type
+        self.payload = payload
+
+
+class LoginScenario:
+    """How a link answers the client's login.
+
+    mode off: silence. plain: the empty request gets a reply with first_result
+    (default 1: any result but 2, 3, 4 asks for the credentials); the request
+    with the credentials gets result (default 0) when user and password match
+    (when given), else 1. challenge: the empty request gets a challenge (text,
+    challenge_value); the response gets result when user and the MD5 answer
+    match, else 1. refuse: the empty request gets result (default 1).
+    Reply fields: pv, value, live, archive, inputs, outputs, audio, name.
+    """
+
+    def __init__(self, mode="off", **options):
+        if mode not in ("off", "plain", "challenge", "refuse"):
+            raise CommandError("unknown login mode %s" % mode)
+        self.mode = mode
+        self.options = options
+
+    def _int(self, key, default):
+        value = self.options.get(key)
+        return default if value is None else int(value, 0)
+
+    def reply(self, kind, result):
+        o = self.options
+        return w.frame(w.LOGIN_NUMBERS[kind]["reply"], w.login_reply(
+            kind, result=result, protocol_version=self._int("pv", 25), login_value=self._int("value", 0),
+            live_mask=self._int("live", 0), archive_mask=self._int("archive", 0),
+            input_mask=self._int("inputs", 0), output_mask=self._int("outputs", 0),
+            audio_mask=self._int("audio", 0), server_name=o.get("name", "")))
+
+    def on_message(self, link, msg_type, payload):
+        """Bytes to send back for a received message (b"" for none)."""
+        if self.mode == "off" or link.kind not in w.LOGIN_NUMBERS:
+            return b""
+        numbers = w.LOGIN_NUMBERS[link.kind]
+        request = w.find(link.kind, w.TO_SERVER, numbers["request"])
+        state = link.login_state
+        if msg_type == numbers["request"] and len(payload) == request.size:
+            empty = not any(payload)
+            if self.mode == "refuse":
+                return self.reply(link.kind, self._int("result", 1))
+            if self.mode == "challenge" and empty:
+                state["challenged"] = True
+                text = self.options.get("challenge", "challenge")
+                return w.frame(numbers["challenge"], w.login_challenge(
+                    link.kind, text, self._int("challenge_value", 0)))
+            if self.mode == "plain":
+                if empty and not state.get("asked"):
+                    state["asked"] = True
+                    return self.reply(link.kind, self._int("first_result", 1))
+                fields = w.decode(request, payload)
+                ok = self._matches(fields["user"], fields["password"])
+                return self.reply(link.kind, self._int("result", 0) if ok else 1)
+        if msg_type == numbers["response"] and self.mode == "challenge" and len(payload) == 224:
+            fields = w.decode(w.find(link.kind, w.TO_SERVER, numbers["response"]), payload)
+            text = self.options.get("challenge", "challenge")
+            user = self.options.get("user")
+            expected = w.challenge_answer(self.options.get("password", ""), text)
+            ok = fields["response"] == expected and (user is None or fields["user"] == user[:47])
+            return self.reply(link.kind, self._int("result", 0) if ok else 1)
+        return b""
+
+    def _matches(self, user, password):
+        want_user = self.options.get("user")
+        want_password = self.options.get("password")
+        if want_user is not None and user != want_user[:w.MAX_NAME_CHARS]:
+            return False
+        if want_password is not None and password != want_password[:w.MAX_NAME_CHARS]:
+            return False
+        return True
+
+
+class Link:
+    def __init__(self, server, link_id, kind, reader, writer):
+        self.server = server
+        self.id = link_id
+        self.kind = kind
+        self.reader = reader
+        self.writer = writer
+        self.records = []
+        self.next_index = 0
+        self.open = True
+        self.closed_by = None          # peer, server or error
+        self.reading = asyncio.Event()
+        self.reading.set()
+        self.frames = w.FrameReader()
+        self.login_state = {}
+        self.payload_bytes = 0
+        self.stream_crc = 0
+        sock = writer.get_extra_info("socket")
+        if sock is not None:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    async def run(self):
+        try:
+            while True:
+                await self.reading.wait()
+                data = await self.reader.read(65536)
+                if not data:
+                    self._closed("peer")
+                    break
+                self.stream_crc = zlib.crc32(data, self.stream_crc)
+                try:
+                    messages = self.frames.feed(data)
+                except w.BadHeader as bad:
+                    self.server.log("link %d: %s; closing" % (self.id, bad))
+                    self.abort("error")
+                    break
+                for msg_type, payload in messages:
+                    self._record(msg_type, payload)
+                    answer = self.server.login_for(self.kind).on_message(self, msg_type, payload)
+                    if answer:
+                        await self.send(answer)
+        except (ConnectionError, OSError):
+            self._closed("error")
+        finally:
+            self.server.changed()
+
+    def _record(self, msg_type, payload):
+        self.records.append(Record(self.next_index, self.server.now_ms(), msg_type, payload))
+        self.next_index += 1
+        self.payload_bytes += len(payload)
+        self.server.changed()
+
+    def _closed(self, by):
+        if self.open:
+            self.open = False
+            self.closed_by = by
+            self.server.log("link %d closed by %s" % (self.id, by))
+        self.server.changed()
+
+    async def send(self, data):
+        if not self.open:
+            raise CommandError("link %d is closed" % self.id)
+        self.writer.write(data)
+        await self.writer.drain()
+
+    async def close(self):
+        if self.open:
+            self._closed("server")
+            self.writer.close()
+            try:
+                await self.writer.wait_closed()
+            except (ConnectionError, OSError):
+                pass
+
+    def abort(self, by="server"):
+        sock = self.writer.get_extra_info("socket")
+        if sock is not None:
+            try:
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            except OSError:
+                pass
+        self._closed(by)
+        self.writer.transport.abort()
+
+
+class Server:
+    def __init__(self, lifetime=600.0, linger=5.0, verbose=False):
+        self.links = {}
+        self.next_link = 1
+        self.logins = {}
+        self.start_time = time.monotonic()
+        self.lifetime = lifetime
+        self.linger = linger
+        self.verbose = verbose
+        self.video_port = None
+        self.directors = 0
+        self.ever_directed = False
+        self.last_director_left = None
+        self.stopping = None
+        self._condition = None
+        self._servers = []
+
+    def log(self, text):
+        if self.verbose:
+            print("[%9.3f] %s" % (self.now_ms(), text), file=sys.stderr, flush=True)
+
+    def now_ms(self):
+        return (time.monotonic() - self.start_time) * 1000.0
+
+    def changed(self):
+        async def notify():
+            async with self._condition:
+                self._condition.notify_all()
+        asyncio.ensure_future(notify())
+
+    async def wait_for(self, predicate, timeout_ms):
+        deadline = time.monotonic() + timeout_ms / 1000.0
+        async with self._condition:
+            while True:
+                value = predicate()
+                if value is not None:
+                    return value
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise CommandError("timed out")
+                try:
+                    await asyncio.wait_for(self._condition.wait(), left)
+                except asyncio.TimeoutError:
+                    pass
+
+    def login_for(self, kind):
+        return self.logins.get(kind) or LoginScenario("off")
+
+    def link(self, token):
+        try:
+            return self.links[int(token)]
+        except (ValueError, KeyError):
+            raise CommandError("no link %s" % token)
+
+    def add_link(self, kind, reader, writer):
+        link = Link(self, self.next_link, kind, reader, writer)
+        self.links[link.id] = link
+        self.next_link += 1
+        self.log("link %d: %s" % (link.id, kind))
+        self.changed()
+        return link
+
+    def _acceptor(self, kind):
+        async def accept(reader, writer):
+            await self.add_link(kind, reader, writer).run()
+        return accept
+
+    async def start(self, port, port_file=None):
+        self.stopping = asyncio.Event()
+        self._condition = asyncio.Condition()
+        sockets = bind_ports(port)
+        self.video_port = sockets[0].getsockname()[1]
+        kinds = [w.VIDEO, w.CONTROL]
+        for sock, kind in zip(sockets[:2], kinds):
+            self._servers.append(await asyncio.start_server(self._acceptor(kind), sock=sock))
+        # Director lines carry whole messages as hex: allow long ones.
+        self._servers.append(await asyncio.start_server(self._director, sock=sockets[2], limit=DIRECTOR_LINE_LIMIT))
+        if port_file:
+            temp = port_file + ".tmp"
+            with open(temp, "w") as f:
+                f.write("%d\n" % self.video_port)
+            os.replace(temp, port_file)
+        self.log("listening on %d, %d, director %d" % (self.video_port, self.video_port + 1, self.video_port + 2))
+        asyncio.ensure_future(self._watchdog())
+
+    async def _watchdog(self):
+        while not self.stopping.is_set():
+            await asyncio.sleep(0.2)
+            now = time.monotonic()
+            if now - self.start_time > self.lifetime:
+                self.log("lifetime over")
+                self.stopping.set()
+            elif (self.ever_directed and self.directors == 0 and self.last_director_left is not None
+                  and now - self.last_director_left > self.linger):
+                self.log("no director left")
+                self.stopping.set()
+
+    async def serve(self):
+        await self.stopping.wait()
+        for s in self._servers:
+            s.close()
+        for link in list(self.links.values()):
+            if link.open:
+                link.abort("server")
+
+    async def _director(self, reader, writer):
+        self.directors += 1
+        self.ever_directed = True
+        try:
+            while True:
+                line = await reader.readline()
+                if not line:
+                    break
+                words = line.decode("ascii", "replace").split()
+                if not words:
+                    continue
+                try:
+                    lines = await self.command(words)
+                    reply = "\n".join(["ok" + ((" " + lines[0]) if lines and lines[0] else "")] + lines[1:])
+                except CommandError as e:
+                    reply = "err %s" % e
+                except (ValueError, IndexError, KeyError) as e:
+                    reply = "err bad arguments: %s" % e
+                writer.write((reply + "\n").encode("ascii"))
+                await writer.drain()
+                if words[0] == "quit":
+                    self.stopping.set()
+                    break
+        except (ConnectionError, OSError, ValueError) as e:
+            self.log("director connection ended: %s" % e)
+        finally:
+            self.directors -= 1
+            self.last_director_left = time.monotonic()
+            writer.close()
+
+    async def command(self, words):
+        """Runs one director command; returns the reply's lines (first without "ok")."""
+        name, args = words[0], words[1:]
+        handler = getattr(self, "cmd_" + name.replace("-", "_"), None)
+        if handler is None:
+            raise CommandError("unknown command %s" % name)
+        self.log("director: %s" % " ".join(words)[:200])
+        result = await handler(*args)
+        if result is None:
+            return [""]
+        if isinstance(result, list):
+            return result
+        return [str(result)]
+
+    # ---- director commands ----
+
+    async def cmd_ping(self):
+        return "pong"
+
+    async def cmd_ports(self):
+        return "%d %d" % (self.video_port, self.video_port + 1)
+
+    async def cmd_quit(self):
+        return None
+
+    async def cmd_wait_link(self, kind, nth, timeout_ms=DEFAULT_WAIT_MS):
+        nth = int(nth)
+
+        def found():
+            matching = [l for l in self.links.values() if l.kind == kind]
+            return matching[nth - 1].id if len(matching) >= nth else None
+        return await self.wait_for(found, int(timeout_ms))
+
+    async def cmd_links(self):
+        lines = ["%d" % len(self.links)]
+        for link in self.links.values():
+            lines.append("link %d %s %s %d" % (link.id, link.kind, "open" if link.open else "closed",
+                                               len(link.records)))
+        return lines
+
+    async def cmd_wait_msg(self, link_id, msg_type, count, timeout_ms=DEFAULT_WAIT_MS):
+        link = self.link(link_id)
+        want = None if msg_type == "*" else int(msg_type)
+        count = int(count)
+
+        def found():
+            seen = 0
+            for r in link.records:
+                if want is None or r.type == want:
+                    seen += 1
+                    if seen == count:
+                        return r.index
+            return None
+        return await self.wait_for(found, int(timeout_ms))
+
+    async def cmd_wait_closed(self, link_id, timeout_ms=DEFAULT_WAIT_MS):
+        link = self.link(link_id)
+        return await self.wait_for(lambda: None if link.open else link.closed_by, int(timeout_ms))
+
+    async def cmd_send(self, link_id, msg_type, data="-"):
+        await self.link(link_id).send(w.frame(int(msg_type), parse_hex(data)))
+
+    async def cmd_send_fill(self, link_id, msg_type, length, seed="0"):
+        length, seed = int(length), int(seed, 0)
+        payload = bytes((seed + i) & 0xFF for i in range(256)) * (length // 256 + 1)
+        await self.link(link_id).send(w.frame(int(msg_type), payload[:length]))
+
+    async def cmd_send_header(self, link_id, msg_type, length, data="-"):
+        await self.link(link_id).send(w.frame_header(int(msg_type), int(length)) + parse_hex(data))
+
+    async def cmd_repeat(self, link_id, count, msg_type, data="-"):
+        await self.link(link_id).send(w.frame(int(msg_type), parse_hex(data)) * int(count))
+
+    async def cmd_raw(self, link_id, data):
+        await self.link(link_id).send(parse_hex(data))
+
+    async def cmd_split(self, link_id, chunk, delay_ms, data):
+        link = self.link(link_id)
+        raw = parse_hex(data)
+        chunk = max(1, int(chunk))
+        for i in range(0, len(raw), chunk):
+            await link.send(raw[i:i + chunk])
+            await asyncio.sleep(int(delay_ms) / 1000.0)
+
+    async def cmd_close(self, link_id):
+        await self.link(link_id).close()
+
+    async def cmd_reset(self, link_id):
+        self.link(link_id).abort("server")
+
+    async def cmd_read(self, link_id, state):
+        link = self.link(link_id)
+        if state == "on":
+            link.reading.set()
+        elif state == "off":
+            link.reading.clear()
+        else:
+            raise CommandError("read on or off")
+
+    async def cmd_records(self, link_id, start="0", maximum="1000000", hexmax="256"):
+        link = self.link(link_id)
+        start, maximum, hexmax = int(start), int(maximum), int(hexmax)
+        chosen = [r for r in link.records if r.index >= start][:maximum]
+        lines = ["%d" % len(chosen)]
+        for r in chosen:
+            shown = r.payload[:hexmax].hex() or "-"
+            lines.append("msg %d %.3f %d %d %08x %s" % (r.index, r.time_ms, r.type, len(r.payload),
+                                                        w.crc32(r.payload), shown))
+        return lines
+
+    async def cmd_summary(self, link_id):
+        link = self.link(link_id)
+        return "count=%d bytes=%d crc=%08x open=%d" % (link.next_index, link.payload_bytes,
+                                                        link.stream_crc & 0xFFFFFFFF, 1 if link.open else 0)
+
+    async def cmd_clear(self, link_id):
+        self.link(link_id).records.clear()
+
+    async def cmd_login(self, kind, mode, *pairs):
+        if kind not in w.LOGIN_NUMBERS:
+            raise CommandError("no logins on %s links" % kind)
+        self.logins[kind] = LoginScenario(mode, **parse_pairs(pairs))
+
+    async def cmd_event_connect(self, port):
+        reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
+        link = self.add_link(w.EVENT, reader, writer)
+        asyncio.ensure_future(link.run())
+        return link.id
+
+    async def cmd_event_send(self, link_id, *pairs):
+        values = parse_pairs(pairs)
+        msg_type = int(values.pop("type", "1"))
+        size = values.pop("size", None)
+        fields = {}
+        for key, value in values.items():
+            fields[key] = int(value, 0) if key.startswith("value_") else value
+        payload = w.server_event(**fields)
+        if size is not None:
+            size = int(size)
+            payload = (payload + bytes(max(0, size - len(payload))))[:size]
+        await self.link(link_id).send(w.frame(msg_type, payload))
+
+
+def parse_hex(token):
+    return b"" if token == "-" else bytes.fromhex(token)
+
+
+def parse_pairs(pairs):
+    values = {}
+    for pair in pairs:
+        key, sep, value = pair.partition("=")
+        if not sep:
+            raise CommandError("expected key=value, got %s" % pair)
+        values[key] = urllib.parse.unquote(value)
+    return values
+
+
+def bind_ports(port, attempts=100):
+    """Listening sockets on 127.0.0.1 for P, P + 1 and P + 2; P = 0 picks a free run."""
+    for _ in range(attempts if port == 0 else 1):
+        sockets = []
+        try:
+            first = port
+            for offset in range(3):
+                s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                sockets.append(s)
+                s.bind(("127.0.0.1", first + offset if offset else first))
+                if offset == 0:
+                    first = s.getsockname()[1]
+                    if first + 2 > 65535:
+                        raise OSError("no room above %d" % first)
+                s.listen(16)
+            return sockets
+        except OSError:
+            for s in sockets:
+                s.close()
+            if port != 0:
+                raise
+    raise OSError("no three free ports in a row")
+
+
+async def main_async(args):
+    server = Server(lifetime=args.lifetime, linger=args.linger, verbose=args.verbose)
+    await server.start(args.port, args.port_file)
+    await server.serve()
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Recording-server simulator for the client library's tests.")
+    parser.add_argument("--port", type=int, default=0, help="video port P (control P + 1, director P + 2); 0 picks")
+    parser.add_argument("--port-file", help="where to write P once listening")
+    parser.add_argument("--lifetime", type=float, default=600.0, help="seconds before the server ends regardless")
+    parser.add_argument("--linger", type=float, default=5.0,
+                        help="seconds the server stays after its last director left")
+    parser.add_argument("--verbose", action="store_true", help="log links and commands to stderr")
+    args = parser.parse_args(argv)
+    asyncio.run(main_async(args))
+
+
+if __name__ == "__main__":
+    main()
