@@ -5,3 +5,5 @@
 #include <tarn/app_log.h>
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
+#include <tarn/ptz.h>
+#include <tarn/camera.h>
