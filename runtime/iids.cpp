@@ -5,5 +5,6 @@
 #include <tarn/app_log.h>
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
+#include <tarn/camera_buffer.h>
 #include <tarn/ptz.h>
 #include <tarn/camera.h>

@@ -188,23 +188,25 @@ CATALOGUE = [
 ]
 
 
-def find(link, direction, msg_type):
-    """The catalogue entry; stream connections use the video connection's entries."""
+def _lookup(link, direction, key, value):
     if link == STREAM:
         link = VIDEO
     for m in CATALOGUE:
-        if m.link == link and m.direction == direction and m.type == msg_type:
+        if m.link == link and m.direction == direction and getattr(m, key) == value:
             return m
     return None
 
 
+def find(link, direction, msg_type):
+    """The catalogue entry; stream connections use the video connection's entries."""
+    return _lookup(link, direction, "type", msg_type)
+
+
 def by_name(link, direction, name):
-    if link == STREAM:
-        link = VIDEO
-    for m in CATALOGUE:
-        if m.link == link and m.direction == direction and m.name == name:
-            return m
-    raise KeyError(name)
+    m = _lookup(link, direction, "name", name)
+    if m is None:
+        raise KeyError(name)
+    return m
 
 
 def _put(buf, offset, kind, value):
@@ -312,9 +314,16 @@ def login_reply(link, result=0, protocol_version=25, login_value=0, live_mask=0,
                   output_mask=output_mask, audio_mask=audio_mask, server_name=server_name)
 
 
-def login_challenge(link, text, value=0):
+def login_challenge(link, text, value=0, spill=False):
+    """A challenge payload. The text field holds 47 units; with spill, units 47
+    to 51 of a longer text go on into bytes 94..103, which a client must never
+    read (its answer covers the first 47 units only)."""
     m = find(link, TO_CLIENT, LOGIN_NUMBERS[link]["challenge"])
-    return encode(m, text=text, value=value)
+    payload = bytearray(encode(m, text=text, value=value))
+    if spill:
+        extra = text[47:52].encode("utf-16-le")
+        payload[94:94 + len(extra)] = extra
+    return bytes(payload)
 
 
 def server_event(addressee="", text_a="", text_b="", text_c="", text_d="", value_a=0, value_b=0):

@@ -242,6 +242,83 @@ class ServerTest(unittest.TestCase):
         self.assertTrue(self.director.raw("wait-link video 1 50").startswith("err timed out"))
         self.assertEqual("pong", self.director("ping"))
 
+    def test_login_nth_holds_over_the_kind_scenario(self):
+        self.director("login video plain pv=23")
+        self.director("login-nth video 2+ refuse result=3")
+        results = []
+        for _ in range(3):
+            sock, _ = self.connect("video")
+            sock.sendall(w.frame(3, bytes(61)))
+            _, payload = read_message(sock)
+            results.append(w.decode(w.find(w.VIDEO, w.TO_CLIENT, 4), payload)["result"])
+        self.assertEqual([1, 3, 3], results, "the first link asks for credentials, the later ones are refused")
+        self.director("login-reset")
+        sock, link = self.connect("video")
+        sock.sendall(w.frame(3, bytes(61)))
+        self.director("wait-msg %d 3 1" % link)
+        sock.settimeout(0.3)
+        self.assertRaises(socket.timeout, sock.recv, 1)
+
+    def test_send_msg_by_name_with_fields_tail_and_size(self):
+        sock, link = self.connect("video")
+        self.director("send-msg %d MsgCameraInfo camera=3 flags=0x9 name=Gate%%201" % link)
+        msg_type, payload = read_message(sock)
+        self.assertEqual((6, 35), (msg_type, len(payload)))
+        self.assertEqual((3, 9, "Gate 1"), tuple(w.decode(w.find(w.VIDEO, w.TO_CLIENT, 6), payload)[k]
+                                                 for k in ("camera", "flags", "name")))
+        self.director("send-msg %d MsgVideoFrame camera=40 flags=0x10 tail=0a0b0c" % link)
+        msg_type, payload = read_message(sock)
+        self.assertEqual((14, 24, 40, 3), (msg_type, len(payload), payload[14], struct.unpack_from("<I", payload, 17)[0]))
+        self.director("send-msg %d 4 result=0 size=65" % link)
+        msg_type, payload = read_message(sock)
+        self.assertEqual((4, 65), (msg_type, len(payload)))
+        self.assertTrue(self.director.raw("send-msg %d MsgNothing" % link).startswith("err "))
+        self.assertTrue(self.director.raw("send-msg %d MsgCameraInfo colour=1" % link).startswith("err "))
+
+    def test_decode_reads_recorded_messages_with_the_catalogue(self):
+        sock, link = self.connect("video")
+        request = w.encode(w.find(w.VIDEO, w.TO_SERVER, 3), user="a b", password="pw", flags=0x80)
+        sock.sendall(w.frame(3, request) + w.frame(3, bytes(60)) + w.frame(999, b"x"))
+        self.director("wait-msg %d * 3" % link)
+        self.assertEqual("type=3 length=61 user=a%20b password=pw flags=128", self.director("decode %d 0" % link))
+        self.assertEqual("type=3 length=60 unknown", self.director("decode %d 1" % link))
+        self.assertEqual("type=999 length=1 unknown", self.director("decode %d 2" % link))
+
+    def test_chatter_repeats_until_off(self):
+        sock, link = self.connect("control")
+        self.director("chatter %d 50 43 %s" % (link, "00" * 28))
+        for _ in range(3):
+            self.assertEqual((43, bytes(28)), read_message(sock))
+        self.director("chatter %d off" % link)
+        time.sleep(0.2)
+        sock.settimeout(0.3)
+        try:
+            while True:
+                sock.recv(4096)   # what was on the way before "off"
+        except socket.timeout:
+            pass
+
+    def test_wait_stream_finds_a_camera_link(self):
+        self.connect("video")
+        sock, link = self.connect("video")
+        sock.sendall(w.frame(11, struct.pack("<I", 1)) + w.frame(40, struct.pack("<IIII", 5, 1, 0, 0)))
+        self.assertEqual(str(link), self.director("wait-stream 5 1"))
+        self.assertTrue(self.director.raw("wait-stream 6 1 50").startswith("err timed out"))
+        self.assertTrue(self.director.raw("wait-stream 5 1 50 %d" % link).startswith("err timed out"))
+
+    def test_challenge_spill_fills_the_unread_bytes(self):
+        text = "".join(chr(ord("a") + i % 26) for i in range(60))
+        self.director("login control challenge password=pw challenge=%s challenge_spill=1" % text)
+        sock, _ = self.connect("control")
+        sock.sendall(w.frame(20, bytes(60)))
+        _, payload = read_message(sock)
+        self.assertEqual(text[:52].encode("utf-16-le"), payload[:104])
+        response = w.encode(w.find(w.CONTROL, w.TO_SERVER, 44), user="",
+                            response=w.challenge_answer("pw", text[:47]), five=5, thirty_four=34)
+        sock.sendall(w.frame(44, response))
+        _, payload = read_message(sock)
+        self.assertEqual(0, w.decode(w.find(w.CONTROL, w.TO_CLIENT, 21), payload)["result"])
+
 
 class LifetimeTest(unittest.TestCase):
     def run_server(self, *extra):

@@ -35,6 +35,18 @@ Director protocol: one command a line, words separated by blanks, bytes as hex
   summary <link>                        ok count=<n> bytes=<payload bytes> crc=<crc32 of all bytes> open=<0|1>
   clear <link>                          forgets the link's records
   login <kind> <mode> [key=value ...]   the login answers of links of that kind (see LoginScenario)
+  login-nth <kind> <n>[+] <mode> [k=v]  the same for the nth link of that kind only (n+: the nth and later);
+                                        it holds over "login" for those links
+  login-reset                           every link kind back to no login answers (mode off)
+  send-msg <link> <name|type> [k=v ...] a message from the catalogue for the link's kind, fields by name
+                                        (numbers, texts, hex for byte runs); tail=<hex> adds the tail,
+                                        size=<n> pads or cuts the payload to n bytes (a wrong size)
+  decode <link> <index>                 ok type=<t> length=<n> <field>=<value> ...: a recorded message read
+                                        with the catalogue (texts URL-escaped; "unknown" when not listed)
+  chatter <link> <ms> <type> [hex]      sends that message every ms milliseconds until "chatter <link> off"
+  wait-stream <camera> <nth> [ms] [after]  ok <link>: the nth video link (numbered above `after`, default
+                                        0) whose first MsgCameraActive names that camera (a per-camera
+                                        stream connection)
   event-connect <port>                  ok <link>: connects to the client's event port
   event-send <link> [key=value ...]     a MsgServerEvent (addressee, text_a..text_d, value_a, value_b;
                                         type= and size= make it wrong)
@@ -82,7 +94,9 @@ class LoginScenario:
     with the credentials gets result (default 0) when user and password match
     (when given), else 1. challenge: the empty request gets a challenge (text,
     challenge_value); the response gets result when user and the MD5 answer
-    match, else 1. refuse: the empty request gets result (default 1).
+    match, else 1 (challenge_spill=1 puts units 47..51 of a longer text into
+    bytes 94..103, which the client must not read; the answer covers 47 units).
+    refuse: the empty request gets result (default 1).
     Reply fields: pv, value, live, archive, inputs, outputs, audio, name.
     """
 
@@ -119,7 +133,7 @@ class LoginScenario:
                 state["challenged"] = True
                 text = self.options.get("challenge", "challenge")
                 return w.frame(numbers["challenge"], w.login_challenge(
-                    link.kind, text, self._int("challenge_value", 0)))
+                    link.kind, text, self._int("challenge_value", 0), spill=bool(self._int("challenge_spill", 0))))
             if self.mode == "plain":
                 if empty and not state.get("asked"):
                     state["asked"] = True
@@ -147,10 +161,12 @@ class LoginScenario:
 
 
 class Link:
-    def __init__(self, server, link_id, kind, reader, writer):
+    def __init__(self, server, link_id, kind, reader, writer, nth=1):
         self.server = server
         self.id = link_id
         self.kind = kind
+        self.nth = nth                 # 1 for the first link of its kind ever accepted
+        self.chatter = None            # the task of a running "chatter"
         self.reader = reader
         self.writer = writer
         self.records = []
@@ -184,7 +200,7 @@ class Link:
                     break
                 for msg_type, payload in messages:
                     self._record(msg_type, payload)
-                    answer = self.server.login_for(self.kind).on_message(self, msg_type, payload)
+                    answer = self.server.login_for(self).on_message(self, msg_type, payload)
                     if answer:
                         await self.send(answer)
         except (ConnectionError, OSError):
@@ -198,7 +214,17 @@ class Link:
         self.payload_bytes += len(payload)
         self.server.changed()
 
+    def camera(self):
+        """The camera of a stream connection: that of its first MsgCameraActive."""
+        for r in self.records:
+            if r.type == 40 and len(r.payload) == 16:
+                return struct.unpack_from("<I", r.payload)[0]
+        return None
+
     def _closed(self, by):
+        if self.chatter is not None:
+            self.chatter.cancel()
+            self.chatter = None
         if self.open:
             self.open = False
             self.closed_by = by
@@ -236,6 +262,7 @@ class Server:
         self.links = {}
         self.next_link = 1
         self.logins = {}
+        self.nth_logins = []           # (kind, first nth, last nth or None, scenario), newest first
         self.start_time = time.monotonic()
         self.lifetime = lifetime
         self.linger = linger
@@ -276,8 +303,11 @@ class Server:
                 except asyncio.TimeoutError:
                     pass
 
-    def login_for(self, kind):
-        return self.logins.get(kind) or LoginScenario("off")
+    def login_for(self, link):
+        for kind, first, last, scenario in self.nth_logins:
+            if kind == link.kind and link.nth >= first and (last is None or link.nth <= last):
+                return scenario
+        return self.logins.get(link.kind) or LoginScenario("off")
 
     def link(self, token):
         try:
@@ -286,7 +316,8 @@ class Server:
             raise CommandError("no link %s" % token)
 
     def add_link(self, kind, reader, writer):
-        link = Link(self, self.next_link, kind, reader, writer)
+        nth = 1 + sum(1 for l in self.links.values() if l.kind == kind)
+        link = Link(self, self.next_link, kind, reader, writer, nth)
         self.links[link.id] = link
         self.next_link += 1
         self.log("link %d: %s" % (link.id, kind))
@@ -489,6 +520,77 @@ class Server:
             raise CommandError("no logins on %s links" % kind)
         self.logins[kind] = LoginScenario(mode, **parse_pairs(pairs))
 
+    async def cmd_login_nth(self, kind, nth, mode, *pairs):
+        if kind not in w.LOGIN_NUMBERS:
+            raise CommandError("no logins on %s links" % kind)
+        first = int(nth.rstrip("+"))
+        last = None if nth.endswith("+") else first
+        self.nth_logins.insert(0, (kind, first, last, LoginScenario(mode, **parse_pairs(pairs))))
+
+    async def cmd_login_reset(self):
+        self.logins.clear()
+        self.nth_logins.clear()
+
+    async def cmd_send_msg(self, link_id, name, *pairs):
+        link = self.link(link_id)
+        message = message_for(link.kind, w.TO_CLIENT, name)
+        values = parse_pairs(pairs)
+        tail = parse_hex(values.pop("tail", "-"))
+        size = values.pop("size", None)
+        fields = {}
+        for key, value in values.items():
+            fields[key] = field_value(message, key, value)
+        payload = w.encode(message, tail=tail, **fields)
+        if size is not None:
+            size = int(size)
+            payload = (payload + bytes(max(0, size - len(payload))))[:size]
+        await link.send(w.frame(message.type, payload))
+
+    async def cmd_decode(self, link_id, index):
+        link = self.link(link_id)
+        index = int(index)
+        chosen = [r for r in link.records if r.index == index]
+        if not chosen:
+            raise CommandError("link %d has no record %d" % (link.id, index))
+        r = chosen[0]
+        words = ["type=%d" % r.type, "length=%d" % len(r.payload)]
+        message = w.find(link.kind, w.TO_SERVER, r.type)
+        if message is None or not w.size_ok(message, r.payload):
+            return " ".join(words + ["unknown"])
+        for key, value in w.decode(message, r.payload).items():
+            if isinstance(value, bytes):
+                value = value.hex() or "-"
+            words.append("%s=%s" % (key, urllib.parse.quote(str(value), safe="")))
+        return " ".join(words)
+
+    async def cmd_chatter(self, link_id, interval_ms, msg_type=None, data="-"):
+        link = self.link(link_id)
+        if link.chatter is not None:
+            link.chatter.cancel()
+            link.chatter = None
+        if interval_ms == "off":
+            return None
+        interval = int(interval_ms) / 1000.0
+        message = w.frame(int(msg_type), parse_hex(data))
+
+        async def talk():
+            try:
+                while link.open:
+                    await link.send(message)
+                    await asyncio.sleep(interval)
+            except (CommandError, ConnectionError, OSError):
+                pass
+        link.chatter = asyncio.ensure_future(talk())
+
+    async def cmd_wait_stream(self, camera, nth, timeout_ms=DEFAULT_WAIT_MS, after="0"):
+        camera, nth, after = int(camera), int(nth), int(after)
+
+        def found():
+            matching = [l for l in self.links.values()
+                        if l.kind == w.VIDEO and l.id > after and l.camera() == camera]
+            return matching[nth - 1].id if len(matching) >= nth else None
+        return await self.wait_for(found, int(timeout_ms))
+
     async def cmd_event_connect(self, port):
         reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
         link = self.add_link(w.EVENT, reader, writer)
@@ -511,6 +613,32 @@ class Server:
 
 def parse_hex(token):
     return b"" if token == "-" else bytes.fromhex(token)
+
+
+def message_for(kind, direction, name):
+    """A catalogue entry by its name or number."""
+    if name.isdigit():
+        message = w.find(kind, direction, int(name))
+        if message is None:
+            raise CommandError("no message %s on %s links" % (name, kind))
+        return message
+    try:
+        return w.by_name(kind, direction, name)
+    except KeyError:
+        raise CommandError("no message %s on %s links" % (name, kind))
+
+
+def field_value(message, key, text):
+    """A director value for a field: a number, a text, or hex for byte runs."""
+    try:
+        _, _, kind = message.field(key)
+    except KeyError:
+        raise CommandError("%s has no field %s" % (message.name, key))
+    if isinstance(kind, str):
+        return float(text) if kind == "f64" else int(text, 0)
+    if kind[0] == "bytes":
+        return parse_hex(text)
+    return text
 
 
 def parse_pairs(pairs):

@@ -1,0 +1,182 @@
+#include "engine/appc_core_connection_state.h"
+
+#include <cstring>
+
+CAppcCoreConnectionState::CAppcCoreConnectionState() {
+    for (auto& queue : m_cameraQueues) queue.reset(new CSocketVideoBuffer());
+}
+
+CSocketVideoBuffer* CAppcCoreConnectionState::GetCameraQueue(int camera) {
+    return IsObjectIndex(camera) ? m_cameraQueues[camera].get() : nullptr;
+}
+
+void CAppcCoreConnectionState::SetCameraPresentMask(DWORD mask) {
+    CCriticalSectionLock hold(m_lock);
+    for (int i = 0; i < kCameraCount; ++i) m_cameras[i].present = (mask >> i) & 1;
+}
+
+int CAppcCoreConnectionState::IsCameraPresent(int camera) {
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.present; });
+}
+
+void CAppcCoreConnectionState::SetCameraActive(int camera, int active) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.active = active; });
+}
+
+int CAppcCoreConnectionState::GetCameraActive(int camera) {
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.active; });
+}
+
+void CAppcCoreConnectionState::SetCameraStreamState(int camera, int code) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.streamState = code; });
+}
+
+int CAppcCoreConnectionState::GetCameraStreamState(int camera) {
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.streamState; });
+}
+
+void CAppcCoreConnectionState::SetCameraStatus(int camera, int a, int b, int c) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        r.statusA = a;
+        r.statusB = b;
+        r.statusC = c;
+    });
+}
+
+void CAppcCoreConnectionState::SetCameraStatusD(int camera, int d) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.statusD = d; });
+}
+
+void CAppcCoreConnectionState::OnCameraInfo(int camera, DWORD flags, const std::string& name) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        r.name = name;
+        r.infoFlags = flags;
+        r.statusD = (flags >> 3) & 1;
+    });
+}
+
+void CAppcCoreConnectionState::SetDomeValue(int camera, int value) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.domeValue = value; });
+}
+
+void CAppcCoreConnectionState::OnPtzDone(int camera) {
+    Update(m_cameras, camera, [](CAMERA_RECORD& r) { ++r.ptzDone; });
+}
+
+void CAppcCoreConnectionState::OnPtzAvailable(int camera, const BYTE* bits, int length) {
+    if (!bits) return;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        std::memset(r.ptzAvailable, 0, sizeof(r.ptzAvailable));
+        // Commands 0..141: bit (i mod 8) of byte i / 8.
+        for (int code = 0; code < 142 && code / 8 < length; ++code)
+            if (bits[code / 8] & (1 << (code % 8))) r.ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
+    });
+}
+
+void CAppcCoreConnectionState::OnPtzName(int camera, int code, int /*value*/, const std::wstring& /*name*/) {
+    if (code < 0 || code > 141) return;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        ++r.ptzNames;
+        r.ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
+    });
+}
+
+void CAppcCoreConnectionState::OnLiveFrame(int camera, const BYTE* /*payload*/, int length) {
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        ++r.liveFrames;
+        r.liveBytes += length;
+    });
+}
+
+void CAppcCoreConnectionState::SetInputPresentMask(DWORD mask) {
+    CCriticalSectionLock hold(m_lock);
+    for (int i = 0; i < kInputCount; ++i) m_inputs[i].present = (mask >> i) & 1;
+}
+
+void CAppcCoreConnectionState::SetOutputPresentMask(DWORD mask) {
+    CCriticalSectionLock hold(m_lock);
+    for (int i = 0; i < kOutputCount; ++i) m_outputs[i].present = (mask >> i) & 1;
+}
+
+void CAppcCoreConnectionState::SetInoutStates(DWORD inputAlarmMask, DWORD outputStateMask) {
+    CCriticalSectionLock hold(m_lock);
+    for (int i = 0; i < kInputCount; ++i) m_inputs[i].alarm = (inputAlarmMask >> i) & 1;
+    for (int i = 0; i < kOutputCount; ++i) m_outputs[i].on = (outputStateMask >> i) & 1;
+}
+
+void CAppcCoreConnectionState::SetInputName(int input, const std::string& name) {
+    Update(m_inputs, input, [&](INPUT_RECORD& r) { r.name = name; });
+}
+
+void CAppcCoreConnectionState::SetOutputName(int output, const std::string& name) {
+    Update(m_outputs, output, [&](OUTPUT_RECORD& r) { r.name = name; });
+}
+
+void CAppcCoreConnectionState::SetInputActive(int input, int active) {
+    Update(m_inputs, input, [&](INPUT_RECORD& r) { r.active = active; });
+}
+
+void CAppcCoreConnectionState::SetInputAlarm(int input, int alarm) {
+    Update(m_inputs, input, [&](INPUT_RECORD& r) { r.alarm = alarm; });
+}
+
+void CAppcCoreConnectionState::SetOutputOn(int output, int on) {
+    Update(m_outputs, output, [&](OUTPUT_RECORD& r) { r.on = on; });
+}
+
+void CAppcCoreConnectionState::SetInputValues(int input, const LONGLONG values[10]) {
+    Update(m_inputs, input, [&](INPUT_RECORD& r) {
+        for (int i = 0; i < 10; ++i) r.values[i] = values[i];
+    });
+}
+
+void CAppcCoreConnectionState::SetAudioPresentMask(DWORD mask) {
+    CCriticalSectionLock hold(m_lock);
+    for (int i = 0; i < kAudioCount; ++i) m_audio[i].present = (mask >> i) & 1;
+}
+
+void CAppcCoreConnectionState::SetAudioName(int channel, const std::string& name) {
+    Update(m_audio, channel, [&](AUDIO_RECORD& r) { r.name = name; });
+}
+
+void CAppcCoreConnectionState::SetAudioStatus(int channel, int a, int b) {
+    Update(m_audio, channel, [&](AUDIO_RECORD& r) {
+        r.statusA = a;
+        r.statusB = b;
+    });
+}
+
+void CAppcCoreConnectionState::OnAudioData(const BYTE* /*payload*/, int /*length*/) {
+    CCriticalSectionLock hold(m_lock);
+    ++m_audioPackets;
+}
+
+CAppcCoreConnectionState::CAMERA_RECORD CAppcCoreConnectionState::GetCamera(int camera) {
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r; });
+}
+
+CAppcCoreConnectionState::INPUT_RECORD CAppcCoreConnectionState::GetInput(int input) {
+    return Read(m_inputs, input, [](const INPUT_RECORD& r) { return r; });
+}
+
+CAppcCoreConnectionState::OUTPUT_RECORD CAppcCoreConnectionState::GetOutput(int output) {
+    return Read(m_outputs, output, [](const OUTPUT_RECORD& r) { return r; });
+}
+
+CAppcCoreConnectionState::AUDIO_RECORD CAppcCoreConnectionState::GetAudio(int channel) {
+    return Read(m_audio, channel, [](const AUDIO_RECORD& r) { return r; });
+}
+
+int CAppcCoreConnectionState::GetAudioPackets() {
+    CCriticalSectionLock hold(m_lock);
+    return m_audioPackets;
+}
+
+void CAppcCoreConnectionState::ResetRecords() {
+    CCriticalSectionLock hold(m_lock);
+    for (auto& r : m_cameras) r = CAMERA_RECORD();
+    for (auto& r : m_inputs) r = INPUT_RECORD();
+    for (auto& r : m_outputs) r = OUTPUT_RECORD();
+    for (auto& r : m_audio) r = AUDIO_RECORD();
+    m_audioPackets = 0;
+}

@@ -1,0 +1,144 @@
+// The part of a server connection that its socket threads borrow: the status
+// record, the two protocol registries, the 32 cameras' own send queues and
+// what the video and control connections learn about the server's cameras,
+// inputs, outputs and audio channels.
+//
+// The socket threads write here and the engine reads. Until the camera,
+// input/output, audio, PTZ and archive objects exist, the records below keep
+// the last values the server sent for each object so that nothing is lost and
+// the engine can pick them up; each handler entry point names the object that
+// takes it over.
+//
+// Index rule: a server has 32 cameras, 32 inputs, 32 outputs and 32 audio
+// channels; an index outside 0..31 names no object.
+#pragma once
+
+#include <windows.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app_protocols.h"
+#include "engine/connection_status.h"
+#include "engine/socket_base_buffer.h"
+#include "afx/afx_sync.h"
+
+class CAppcCoreConnectionState {
+public:
+    static const int kCameraCount = 32;
+    static const int kInputCount = 32;
+    static const int kOutputCount = 32;
+    static const int kAudioCount = 32;
+
+    struct CAMERA_RECORD {
+        int present = 0;
+        int active = 0;        // the views want its video (as last told to the server)
+        int streamState = 0;   // 0 no stream connection, 1 connecting, 2 logged in, 3 failed
+        int statusA = 0, statusB = 1, statusC = 0, statusD = 0;
+        std::string name;
+        DWORD infoFlags = 0;   // flags of the last camera info; bits 0..2 are the dome's
+        int domeValue = 0;
+        int ptzDone = 0;       // PTZ-done messages for this camera
+        BYTE ptzAvailable[18] = {};   // bit i: command i (0..141) available
+        int ptzNames = 0;      // command-name records received
+        int liveFrames = 0;    // live frame messages handed to the camera
+        LONGLONG liveBytes = 0;
+    };
+    struct INPUT_RECORD {
+        int present = 0, alarm = 0, active = 0;
+        std::string name;
+        LONGLONG values[10] = {};
+    };
+    struct OUTPUT_RECORD {
+        int present = 0, on = 0;
+        std::string name;
+    };
+    struct AUDIO_RECORD {
+        int present = 0, statusA = 0, statusB = 0;
+        std::string name;
+    };
+
+    CAppcCoreConnectionState();
+    ~CAppcCoreConnectionState() = default;
+    CAppcCoreConnectionState(const CAppcCoreConnectionState&) = delete;
+    CAppcCoreConnectionState& operator=(const CAppcCoreConnectionState&) = delete;
+
+    CConnectionStatus& GetStatus() { return m_status; }
+    // The registry whose handlers the control and video sockets take.
+    CAppProtocols& GetProtocols() { return m_protocols[0]; }
+    CAppProtocols& GetSecondProtocols() { return m_protocols[1]; }
+
+    static bool IsObjectIndex(long long index) { return index >= 0 && index < 32; }
+
+    // Cameras (the camera objects take these over).
+    CSocketVideoBuffer* GetCameraQueue(int camera);
+    void SetCameraPresentMask(DWORD mask);
+    int IsCameraPresent(int camera);
+    void SetCameraActive(int camera, int active);
+    int GetCameraActive(int camera);
+    void SetCameraStreamState(int camera, int code);
+    int GetCameraStreamState(int camera);
+    void SetCameraStatus(int camera, int a, int b, int c);
+    void SetCameraStatusD(int camera, int d);
+    void OnCameraInfo(int camera, DWORD flags, const std::string& name);
+    void SetDomeValue(int camera, int value);
+    void OnPtzDone(int camera);
+    void OnPtzAvailable(int camera, const BYTE* bits, int length);
+    void OnPtzName(int camera, int code, int value, const std::wstring& name);
+    void OnLiveFrame(int camera, const BYTE* payload, int length);
+
+    // Inputs and outputs.
+    void SetInputPresentMask(DWORD mask);
+    void SetOutputPresentMask(DWORD mask);
+    void SetInoutStates(DWORD inputAlarmMask, DWORD outputStateMask);
+    void SetInputName(int input, const std::string& name);
+    void SetOutputName(int output, const std::string& name);
+    void SetInputActive(int input, int active);
+    void SetInputAlarm(int input, int alarm);
+    void SetOutputOn(int output, int on);
+    void SetInputValues(int input, const LONGLONG values[10]);
+
+    // Audio channels.
+    void SetAudioPresentMask(DWORD mask);
+    void SetAudioName(int channel, const std::string& name);
+    void SetAudioStatus(int channel, int a, int b);
+    void OnAudioData(const BYTE* payload, int length);
+
+    // Copies of the records, for the engine and for tests.
+    CAMERA_RECORD GetCamera(int camera);
+    INPUT_RECORD GetInput(int input);
+    OUTPUT_RECORD GetOutput(int output);
+    AUDIO_RECORD GetAudio(int channel);
+    int GetAudioPackets();
+
+    // Every record back to its initial value (not the queues, not the status).
+    void ResetRecords();
+
+private:
+    // Changes record `index` under the lock; an index outside 0..31 changes nothing.
+    template <class Record, size_t N, class Change>
+    void Update(Record (&records)[N], long long index, Change change) {
+        if (index < 0 || index >= static_cast<long long>(N)) return;
+        CCriticalSectionLock hold(m_lock);
+        change(records[index]);
+    }
+    // What `read` gives of record `index` under the lock; for an index
+    // outside 0..31, of a record with its initial values.
+    template <class Record, size_t N, class Reader>
+    auto Read(Record (&records)[N], long long index, Reader read) -> decltype(read(records[0])) {
+        if (index < 0 || index >= static_cast<long long>(N)) return read(Record());
+        CCriticalSectionLock hold(m_lock);
+        return read(records[index]);
+    }
+
+    CConnectionStatus m_status;
+    CAppProtocols m_protocols[2];
+    std::unique_ptr<CSocketVideoBuffer> m_cameraQueues[kCameraCount];
+
+    CCriticalSection m_lock;   // guards the records below
+    CAMERA_RECORD m_cameras[kCameraCount];
+    INPUT_RECORD m_inputs[kInputCount];
+    OUTPUT_RECORD m_outputs[kOutputCount];
+    AUDIO_RECORD m_audio[kAudioCount];
+    int m_audioPackets = 0;
+};
