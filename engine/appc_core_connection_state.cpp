@@ -74,92 +74,76 @@ void CAppcCoreConnectionState::SetCameraPresentMask(DWORD mask) {
 }
 
 int CAppcCoreConnectionState::IsCameraPresent(int camera) {
-    if (!IsObjectIndex(camera)) return 0;
-    CCriticalSectionLock hold(m_lock);
-    return m_cameras[camera].present;
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.present; });
 }
 
 void CAppcCoreConnectionState::SetCameraActive(int camera, int active) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_cameras[camera].active = active;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.active = active; });
 }
 
 int CAppcCoreConnectionState::GetCameraActive(int camera) {
-    if (!IsObjectIndex(camera)) return 0;
-    CCriticalSectionLock hold(m_lock);
-    return m_cameras[camera].active;
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.active; });
 }
 
 void CAppcCoreConnectionState::SetCameraStreamState(int camera, int code) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_cameras[camera].streamState = code;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.streamState = code; });
 }
 
 int CAppcCoreConnectionState::GetCameraStreamState(int camera) {
-    if (!IsObjectIndex(camera)) return 0;
-    CCriticalSectionLock hold(m_lock);
-    return m_cameras[camera].streamState;
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.streamState; });
 }
 
 void CAppcCoreConnectionState::SetCameraStatus(int camera, int a, int b, int c) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_cameras[camera].statusA = a;
-    m_cameras[camera].statusB = b;
-    m_cameras[camera].statusC = c;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        r.statusA = a;
+        r.statusB = b;
+        r.statusC = c;
+    });
 }
 
 void CAppcCoreConnectionState::SetCameraStatusD(int camera, int d) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_cameras[camera].statusD = d;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.statusD = d; });
 }
 
 void CAppcCoreConnectionState::OnCameraInfo(int camera, DWORD flags, const std::string& name) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_cameras[camera].name = name;
-    m_cameras[camera].infoFlags = flags;
-    m_cameras[camera].statusD = (flags >> 3) & 1;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        r.name = name;
+        r.infoFlags = flags;
+        r.statusD = (flags >> 3) & 1;
+    });
 }
 
 void CAppcCoreConnectionState::SetDomeValue(int camera, int value) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_cameras[camera].domeValue = value;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.domeValue = value; });
 }
 
 void CAppcCoreConnectionState::OnPtzDone(int camera) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    ++m_cameras[camera].ptzDone;
+    Update(m_cameras, camera, [](CAMERA_RECORD& r) { ++r.ptzDone; });
 }
 
 void CAppcCoreConnectionState::OnPtzAvailable(int camera, const BYTE* bits, int length) {
-    if (!IsObjectIndex(camera) || !bits) return;
-    CCriticalSectionLock hold(m_lock);
-    BYTE* out = m_cameras[camera].ptzAvailable;
-    const int size = static_cast<int>(sizeof(m_cameras[camera].ptzAvailable));
-    std::memset(out, 0, size);
-    // Commands 0..141: bit (i mod 8) of byte i / 8.
-    for (int code = 0; code < 142 && code / 8 < length; ++code)
-        if (bits[code / 8] & (1 << (code % 8))) out[code / 8] |= BYTE(1 << (code % 8));
+    if (!bits) return;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        std::memset(r.ptzAvailable, 0, sizeof(r.ptzAvailable));
+        // Commands 0..141: bit (i mod 8) of byte i / 8.
+        for (int code = 0; code < 142 && code / 8 < length; ++code)
+            if (bits[code / 8] & (1 << (code % 8))) r.ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
+    });
 }
 
 void CAppcCoreConnectionState::OnPtzName(int camera, int code, int /*value*/, const std::wstring& /*name*/) {
-    if (!IsObjectIndex(camera) || code < 0 || code > 141) return;
-    CCriticalSectionLock hold(m_lock);
-    ++m_cameras[camera].ptzNames;
-    m_cameras[camera].ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
+    if (code < 0 || code > 141) return;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        ++r.ptzNames;
+        r.ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
+    });
 }
 
 void CAppcCoreConnectionState::OnLiveFrame(int camera, const BYTE* /*payload*/, int length) {
-    if (!IsObjectIndex(camera)) return;
-    CCriticalSectionLock hold(m_lock);
-    ++m_cameras[camera].liveFrames;
-    m_cameras[camera].liveBytes += length;
+    Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
+        ++r.liveFrames;
+        r.liveBytes += length;
+    });
 }
 
 void CAppcCoreConnectionState::SetInputPresentMask(DWORD mask) {
@@ -179,39 +163,29 @@ void CAppcCoreConnectionState::SetInoutStates(DWORD inputAlarmMask, DWORD output
 }
 
 void CAppcCoreConnectionState::SetInputName(int input, const std::string& name) {
-    if (!IsObjectIndex(input)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_inputs[input].name = name;
+    Update(m_inputs, input, [&](INPUT_RECORD& r) { r.name = name; });
 }
 
 void CAppcCoreConnectionState::SetOutputName(int output, const std::string& name) {
-    if (!IsObjectIndex(output)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_outputs[output].name = name;
+    Update(m_outputs, output, [&](OUTPUT_RECORD& r) { r.name = name; });
 }
 
 void CAppcCoreConnectionState::SetInputActive(int input, int active) {
-    if (!IsObjectIndex(input)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_inputs[input].active = active;
+    Update(m_inputs, input, [&](INPUT_RECORD& r) { r.active = active; });
 }
 
 void CAppcCoreConnectionState::SetInputAlarm(int input, int alarm) {
-    if (!IsObjectIndex(input)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_inputs[input].alarm = alarm;
+    Update(m_inputs, input, [&](INPUT_RECORD& r) { r.alarm = alarm; });
 }
 
 void CAppcCoreConnectionState::SetOutputOn(int output, int on) {
-    if (!IsObjectIndex(output)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_outputs[output].on = on;
+    Update(m_outputs, output, [&](OUTPUT_RECORD& r) { r.on = on; });
 }
 
 void CAppcCoreConnectionState::SetInputValues(int input, const LONGLONG values[10]) {
-    if (!IsObjectIndex(input)) return;
-    CCriticalSectionLock hold(m_lock);
-    for (int i = 0; i < 10; ++i) m_inputs[input].values[i] = values[i];
+    Update(m_inputs, input, [&](INPUT_RECORD& r) {
+        for (int i = 0; i < 10; ++i) r.values[i] = values[i];
+    });
 }
 
 void CAppcCoreConnectionState::SetAudioPresentMask(DWORD mask) {
@@ -220,16 +194,14 @@ void CAppcCoreConnectionState::SetAudioPresentMask(DWORD mask) {
 }
 
 void CAppcCoreConnectionState::SetAudioName(int channel, const std::string& name) {
-    if (!IsObjectIndex(channel)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_audio[channel].name = name;
+    Update(m_audio, channel, [&](AUDIO_RECORD& r) { r.name = name; });
 }
 
 void CAppcCoreConnectionState::SetAudioStatus(int channel, int a, int b) {
-    if (!IsObjectIndex(channel)) return;
-    CCriticalSectionLock hold(m_lock);
-    m_audio[channel].statusA = a;
-    m_audio[channel].statusB = b;
+    Update(m_audio, channel, [&](AUDIO_RECORD& r) {
+        r.statusA = a;
+        r.statusB = b;
+    });
 }
 
 void CAppcCoreConnectionState::OnAudioData(const BYTE* /*payload*/, int /*length*/) {
@@ -238,27 +210,19 @@ void CAppcCoreConnectionState::OnAudioData(const BYTE* /*payload*/, int /*length
 }
 
 CAppcCoreConnectionState::CAMERA_RECORD CAppcCoreConnectionState::GetCamera(int camera) {
-    if (!IsObjectIndex(camera)) return CAMERA_RECORD();
-    CCriticalSectionLock hold(m_lock);
-    return m_cameras[camera];
+    return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r; });
 }
 
 CAppcCoreConnectionState::INPUT_RECORD CAppcCoreConnectionState::GetInput(int input) {
-    if (!IsObjectIndex(input)) return INPUT_RECORD();
-    CCriticalSectionLock hold(m_lock);
-    return m_inputs[input];
+    return Read(m_inputs, input, [](const INPUT_RECORD& r) { return r; });
 }
 
 CAppcCoreConnectionState::OUTPUT_RECORD CAppcCoreConnectionState::GetOutput(int output) {
-    if (!IsObjectIndex(output)) return OUTPUT_RECORD();
-    CCriticalSectionLock hold(m_lock);
-    return m_outputs[output];
+    return Read(m_outputs, output, [](const OUTPUT_RECORD& r) { return r; });
 }
 
 CAppcCoreConnectionState::AUDIO_RECORD CAppcCoreConnectionState::GetAudio(int channel) {
-    if (!IsObjectIndex(channel)) return AUDIO_RECORD();
-    CCriticalSectionLock hold(m_lock);
-    return m_audio[channel];
+    return Read(m_audio, channel, [](const AUDIO_RECORD& r) { return r; });
 }
 
 int CAppcCoreConnectionState::GetAudioPackets() {

@@ -146,6 +146,22 @@ public:
     void ResetRecords();
 
 private:
+    // Changes record `index` under the lock; an index outside 0..31 changes nothing.
+    template <class Record, size_t N, class Change>
+    void Update(Record (&records)[N], long long index, Change change) {
+        if (index < 0 || index >= static_cast<long long>(N)) return;
+        CCriticalSectionLock hold(m_lock);
+        change(records[index]);
+    }
+    // What `read` gives of record `index` under the lock; for an index
+    // outside 0..31, of a record with its initial values.
+    template <class Record, size_t N, class Reader>
+    auto Read(Record (&records)[N], long long index, Reader read) -> decltype(read(records[0])) {
+        if (index < 0 || index >= static_cast<long long>(N)) return read(Record());
+        CCriticalSectionLock hold(m_lock);
+        return read(records[index]);
+    }
+
     CAppEnvironment* m_env;
     CAppcCoreConnection* m_connection;   // the parent node; null in tests of the threads
     CConnectionStatus m_status;

@@ -131,11 +131,19 @@ void CBaseSocket::OnClose(int error) {
     // The close notice can come while the peer's last bytes are still unread
     // (they arrive with or just before its close): hand them on first, so a
     // server that answers and closes is seen answering, not resetting.
+    // A receive that fails for real (a reset) names the reason when the
+    // notice itself brought none.
+    int receiveError = 0;
     while (m_hSocket != INVALID_SOCKET) {
-        int receiveError = 0;
-        if (ReceiveOnce(&receiveError) <= 0)
+        int n = ReceiveOnce(&receiveError);
+        if (n <= 0) {
+            if (n == 0 || receiveError == WSAEWOULDBLOCK)
+                receiveError = 0;
             break;
+        }
         m_lastReceiveTick = GetTickCount();
     }
-    Close(error == 0 || error == WSAEWOULDBLOCK ? 0 : error);
+    if (error == 0 || error == WSAEWOULDBLOCK)
+        error = receiveError;
+    Close(error);
 }

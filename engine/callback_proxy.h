@@ -54,6 +54,10 @@ public:
         m_dispatcher = queue;
     }
     ITaskQueue* GetDispatcher() const { return m_dispatcher; }
+    // Drops the calls of this proxy still waiting in the dispatcher.
+    void Cancel() {
+        if (m_dispatcher) m_dispatcher->CancelAll(this);
+    }
     void ReleaseDispatcher() { SetDispatcher(nullptr); }
     LONG RefCount() const { return m_block.refCount; }
 

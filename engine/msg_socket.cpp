@@ -104,11 +104,12 @@ int CMsgSocket::ParseMessages() {
             return ERROR_BAD_COMMAND;
         if (available - wire::kFrameHeaderSize < length)
             return 0;   // not complete yet; nothing consumed
+        bool wasOpen = IsOpen();
         int result = HandleMessage(type, front + wire::kFrameHeaderSize, length);
         if (result != 0)
             return result;
         m_receiveQueue.Consume(length + wire::kFrameHeaderSize);
-        if (!IsOpen())
+        if (wasOpen && !IsOpen())
             return 0;   // the handler closed the socket: the rest belongs to no connection
     }
 }

@@ -1,42 +1,23 @@
 #include "engine/socket_control.h"
 
-#include "engine/app_protocol_handler.h"
 #include "engine/appc_core_connection_state.h"
 #include "engine/socket_base_buffer.h"
 #include "engine/wire_catalogue.h"
-#include "runtime/text_utils.h"
 
 namespace ctl = wire::control;
 
 namespace {
 const CSocketLoginLink::LINK_KIND kControlLink = {
     1, ctl::LoginRequest, sizeof(ctl::MsgLoginRequest), ctl::LoginResponse,
-    ctl::KeepAlive, sizeof(ctl::MsgKeepAlive), false};
+    ctl::KeepAlive, sizeof(ctl::MsgKeepAlive), false, wire::kLinkControl};
 }
 
 CSocketControl::CSocketControl(CSocketControlBuffer* queue, CAppcCoreConnectionState* state)
-    : CSocketLoginLink(kControlLink, queue), m_state(state) {
-    m_handler = m_state->GetProtocols().CreateHandler(GetNetSocket());
-}
+    : CSocketLoginLink(kControlLink, queue, state, true) {}
 
 CSocketControl::~CSocketControl() = default;
 
-void CSocketControl::ReportFailure(int error) {
-    m_state->GetStatus().SetFailed(error);
-}
-
-void CSocketControl::OnLinkClosed(int reason) {
-    m_state->GetStatus().SetFailed(reason != 0 ? reason : WSAECONNRESET);
-}
-
-int CSocketControl::HandleMessage(int type, const BYTE* payload, int length) {
-    if (m_handler) {
-        int result = m_handler->Dispatch(type, payload, length);
-        if (result != 0) return result;
-    }
-    // Sizes are judged by the catalogue; a handled number with another size
-    // is ignored, as is every number not handled here.
-    if (wire::CheckReceived(wire::kLinkControl, type, payload, length) != wire::kReceiveOk) return 0;
+int CSocketControl::HandleLinkMessage(int type, const BYTE* payload, int length) {
     switch (type) {
     case ctl::LoginReply:
         return OnLoginReply(payload);
@@ -86,7 +67,7 @@ int CSocketControl::OnLoginReply(const BYTE* payload) {
     const uint32_t version = reply->protocolVersion.Get();
     m_state->GetStatus().SetLoggedIn(CConnectionStatus::kControlLink);
     Queue()->SetProtocolVersion(static_cast<int>(version));
-    if (m_handler) m_handler->Broadcast(WidenString(Params().user).c_str(), reply->loginValue.Get(), version);
+    BroadcastLogin(reply->loginValue.Get(), version);
     // Messages queued while the link was connecting stayed queued.
     DrainSendQueue();
     return 0;

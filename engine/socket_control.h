@@ -19,11 +19,8 @@ public:
     CSocketControl(CSocketControlBuffer* queue, CAppcCoreConnectionState* state);
     ~CSocketControl();
 
-    int HandleMessage(int type, const BYTE* payload, int length) override;
-
 protected:
-    void ReportFailure(int error) override;
-    void OnLinkClosed(int reason) override;
+    int HandleLinkMessage(int type, const BYTE* payload, int length) override;
 
 private:
     int OnLoginReply(const BYTE* payload);
@@ -31,6 +28,4 @@ private:
     void OnStateEvent(const BYTE* payload);
     void OnStatusMasks(const BYTE* payload);
     void OnPtzNames(const BYTE* payload, int length);
-
-    CAppcCoreConnectionState* m_state;
 };

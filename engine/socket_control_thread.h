@@ -6,38 +6,19 @@
 // outlive the thread.
 #pragma once
 
-#include <windows.h>
-#include <memory>
+#include "engine/socket_link_thread.h"
 
-#include "afx/afx_thread.h"
-#include "engine/connect_params.h"
-#include "runtime/notify_wnd2.h"
-
-class CAppcCoreConnectionState;
-class CSocketControl;
 class CSocketControlBuffer;
 
-class CSocketControlThread : public CWinThread, public CNotifyTarget2 {
+class CSocketControlThread : public CSocketLinkThread {
 public:
     CSocketControlThread(const ConnectParams& params, CSocketControlBuffer* queue,
                          CAppcCoreConnectionState* state);
-    ~CSocketControlThread() override;
-
-    int GetAliveTimeout() const { return m_aliveTimeout; }
 
 protected:
-    BOOL InitInstance() override;
-    int ExitInstance() override;
-    BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    LRESULT STDMETHODCALLTYPE OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CSocketLoginLink* CreateLink() override;
+    void SetLinkAlive(int alive) override;
 
 private:
-    void Tick();
-
-    ConnectParams m_params;
-    std::unique_ptr<CNotifyWnd2> m_window;   // made and destroyed on this thread
-    std::unique_ptr<CSocketControl> m_socket;
     CSocketControlBuffer* m_queue;
-    CAppcCoreConnectionState* m_state;
-    int m_aliveTimeout;                       // seconds, from the settings file
 };

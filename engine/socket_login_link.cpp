@@ -3,17 +3,44 @@
 #include <cstring>
 
 #include "engine/app_protocol_handler.h"
+#include "engine/appc_core_connection_state.h"
 #include "engine/login_answer.h"
 #include "engine/socket_base_buffer.h"
 #include "engine/wire_messages.h"
+#include "runtime/text_utils.h"
 
-CSocketLoginLink::CSocketLoginLink(const LINK_KIND& kind, CSocketBaseBuffer* queue)
-    : CMsgSocket1(0, 0), m_kind(kind), m_queue(queue) {
+CSocketLoginLink::CSocketLoginLink(const LINK_KIND& kind, CSocketBaseBuffer* queue,
+                                   CAppcCoreConnectionState* state, bool withProtocols)
+    : CMsgSocket1(0, 0), m_state(state), m_kind(kind), m_queue(queue) {
     CreateStreamSocket();   // a failure shows as the connect's error
+    if (withProtocols) m_handler = m_state->GetProtocols().CreateHandler(GetNetSocket());
 }
 
 CSocketLoginLink::~CSocketLoginLink() {
     if (m_handler) m_handler->DeletingDestructor(1);   // bit 0: free the memory too
+}
+
+int CSocketLoginLink::HandleMessage(int type, const BYTE* payload, int length) {
+    if (m_handler) {
+        int result = m_handler->Dispatch(type, payload, length);
+        if (result != 0) return result;
+    }
+    // A handled number with another size is ignored, as is every number the
+    // link does not handle.
+    if (wire::CheckReceived(m_kind.sizes, type, payload, length) != wire::kReceiveOk) return 0;
+    return HandleLinkMessage(type, payload, length);
+}
+
+void CSocketLoginLink::ReportFailure(int error) {
+    m_state->GetStatus().SetFailed(error);
+}
+
+void CSocketLoginLink::OnLinkClosed(int reason) {
+    m_state->GetStatus().SetFailed(reason != 0 ? reason : WSAECONNRESET);
+}
+
+void CSocketLoginLink::BroadcastLogin(UINT loginValue, UINT protocolVersion) {
+    if (m_handler) m_handler->Broadcast(WidenString(m_params.user).c_str(), loginValue, protocolVersion);
 }
 
 void CSocketLoginLink::Connect(const ConnectParams& params) {

@@ -1,8 +1,9 @@
 // What the three client connections to a server share (control, video and
 // per-camera stream): creating the socket, starting the connect, the login
 // steps (empty request, credentials, challenge answer, reading the reply's
-// result), draining a send queue, keep-alives, and the close handling that
-// reports a failure.
+// result), the protocol plug-ins and the size check ahead of the link's own
+// handlers, draining a send queue, keep-alives, and the close handling that
+// reports a failure to the connection's status record.
 //
 // Everything runs on the socket thread that created the socket.
 #pragma once
@@ -11,8 +12,10 @@
 
 #include "engine/connect_params.h"
 #include "engine/msg_socket1.h"
+#include "engine/wire_catalogue.h"
 
 class CAppProtocolHandler;
+class CAppcCoreConnectionState;
 class CSocketBaseBuffer;
 
 class CSocketLoginLink : public CMsgSocket1 {
@@ -26,12 +29,21 @@ public:
         int keepAliveType;
         int keepAliveSize;      // zero bytes
         bool videoFlags;        // flags with 0x80 for mode-flag bits 2 and 3
+        wire::LinkKind sizes;   // whose sizes the received messages must have
     };
 
-    // Creates the stream socket (under the process-wide socket creation lock).
-    // `queue` is the send queue this link drains; it is borrowed.
-    CSocketLoginLink(const LINK_KIND& kind, CSocketBaseBuffer* queue);
-    ~CSocketLoginLink();
+    // Creates the stream socket (under the process-wide socket creation lock)
+    // and, when `withProtocols` is set, this socket's protocol dispatcher from
+    // the connection's registry. `queue` (the send queue this link drains)
+    // and `state` are borrowed.
+    CSocketLoginLink(const LINK_KIND& kind, CSocketBaseBuffer* queue, CAppcCoreConnectionState* state,
+                     bool withProtocols);
+    virtual ~CSocketLoginLink();
+
+    // The protocol plug-ins first (a non-zero result closes the link with
+    // it), then messages of the link's catalogue with their right size go to
+    // HandleLinkMessage; anything else is ignored.
+    int HandleMessage(int type, const BYTE* payload, int length) override;
 
     // Starts the asynchronous connect to the host and the link's port. The
     // silence clock of the link starts here. A port outside 1..65534 fails
@@ -58,11 +70,15 @@ public:
 protected:
     void OnConnect(int error) override;
 
-    // A failure of the link that did not come through Close: connect start
-    // and connect completion errors.
-    virtual void ReportFailure(int error) = 0;
-    // After Close; `reason` is 0 when the peer closed.
-    virtual void OnLinkClosed(int reason) = 0;
+    // A message the link handles, of the right size; the result as for
+    // HandleMessage.
+    virtual int HandleLinkMessage(int type, const BYTE* payload, int length) = 0;
+    // A failure of the link that did not come through Close (connect start
+    // and connect completion errors): the connection fails with it.
+    virtual void ReportFailure(int error);
+    // After Close; `reason` is 0 when the peer closed, which the connection
+    // records as WSAECONNRESET (10054).
+    virtual void OnLinkClosed(int reason);
 
     // Login reply with result `result`: a refusal that ends the attempt
     // returns its error; with credentials pending they are sent and 0 is
@@ -74,14 +90,17 @@ protected:
 
     const ConnectParams& Params() const { return m_params; }
     CSocketBaseBuffer* Queue() const { return m_queue; }
+    // Every protocol plug-in of this socket hears of its completed login.
+    void BroadcastLogin(UINT loginValue, UINT protocolVersion);
 
-    CAppProtocolHandler* m_handler = nullptr;   // owned; NULL on stream connections
+    CAppcCoreConnectionState* const m_state;
 
 private:
     void SendCredentials();
 
     const LINK_KIND& m_kind;
     CSocketBaseBuffer* m_queue;
+    CAppProtocolHandler* m_handler = nullptr;   // owned; NULL on stream connections
     ConnectParams m_params;
     int m_credentialsPending = 0;   // 1 from the connect until credentials or an answer went
     bool m_linkConnected = false;

@@ -1,18 +1,19 @@
 #include "engine/socket_video.h"
 
-#include "engine/app_protocol_handler.h"
 #include "engine/appc_core_connection_state.h"
 #include "engine/socket_base_buffer.h"
 #include "engine/wire_catalogue.h"
 #include "engine/wire_messages.h"
-#include "runtime/text_utils.h"
 
 namespace vid = wire::video;
 
 namespace {
 const CSocketLoginLink::LINK_KIND kVideoLink = {
     0, vid::LoginRequest, sizeof(vid::MsgLoginRequest), vid::LoginResponse,
-    vid::KeepAlive, sizeof(vid::MsgKeepAlive), true};
+    vid::KeepAlive, sizeof(vid::MsgKeepAlive), true, wire::kLinkVideo};
+const CSocketLoginLink::LINK_KIND kStreamLink = {
+    0, vid::LoginRequest, sizeof(vid::MsgLoginRequest), vid::LoginResponse,
+    vid::KeepAlive, sizeof(vid::MsgKeepAlive), true, wire::kLinkStream};
 
 std::string NameField(const char* field, int size) {
     return ReadFieldText(field, size, wire::kNameFieldChars);
@@ -23,29 +24,16 @@ const CSocketLoginLink::LINK_KIND& CSocketVideo::VideoLinkKind() {
     return kVideoLink;
 }
 
-CSocketVideo::CSocketVideo(CSocketVideoBuffer* queue, CAppcCoreConnectionState* state)
-    : CSocketLoginLink(kVideoLink, queue), m_state(state) {
-    m_handler = m_state->GetProtocols().CreateHandler(GetNetSocket());
+const CSocketLoginLink::LINK_KIND& CSocketVideo::StreamLinkKind() {
+    return kStreamLink;
 }
+
+CSocketVideo::CSocketVideo(CSocketVideoBuffer* queue, CAppcCoreConnectionState* state)
+    : CSocketLoginLink(kVideoLink, queue, state, true) {}
 
 CSocketVideo::~CSocketVideo() = default;
 
-void CSocketVideo::ReportFailure(int error) {
-    m_state->GetStatus().SetFailed(error);
-}
-
-void CSocketVideo::OnLinkClosed(int reason) {
-    m_state->GetStatus().SetFailed(reason != 0 ? reason : WSAECONNRESET);
-}
-
-int CSocketVideo::HandleMessage(int type, const BYTE* payload, int length) {
-    if (m_handler) {
-        int result = m_handler->Dispatch(type, payload, length);
-        if (result != 0) return result;
-    }
-    // Sizes are judged by the catalogue; a handled number with another size
-    // is ignored, as is every number not handled here (20 among them).
-    if (wire::CheckReceived(wire::kLinkVideo, type, payload, length) != wire::kReceiveOk) return 0;
+int CSocketVideo::HandleLinkMessage(int type, const BYTE* payload, int length) {
     switch (type) {
     case vid::LoginReply:
         return OnLoginReply(payload);
@@ -120,7 +108,7 @@ int CSocketVideo::OnLoginReply(const BYTE* payload) {
     status.SetLoginValues(static_cast<int>(reply->loginValue.Get()), static_cast<int>(version));
     Queue()->SetProtocolVersion(static_cast<int>(version));
     status.SetLoggedIn(CConnectionStatus::kVideoLink);
-    if (m_handler) m_handler->Broadcast(WidenString(Params().user).c_str(), reply->loginValue.Get(), version);
+    BroadcastLogin(reply->loginValue.Get(), version);
     if (Params().archiveFlag) {
         vid::MsgArchiveMode mode = {1};
         SendNow(vid::ArchiveMode, &mode, sizeof(mode));

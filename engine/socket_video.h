@@ -17,18 +17,14 @@ public:
     CSocketVideo(CSocketVideoBuffer* queue, CAppcCoreConnectionState* state);
     ~CSocketVideo();
 
-    int HandleMessage(int type, const BYTE* payload, int length) override;
-
-    // Link kind of the video and stream connections (same numbers).
+    // Link kinds of the video and the stream connections (same numbers).
     static const LINK_KIND& VideoLinkKind();
+    static const LINK_KIND& StreamLinkKind();
 
 protected:
-    void ReportFailure(int error) override;
-    void OnLinkClosed(int reason) override;
+    int HandleLinkMessage(int type, const BYTE* payload, int length) override;
 
 private:
     int OnLoginReply(const BYTE* payload);
     int OnCameraInfo(const BYTE* payload);
-
-    CAppcCoreConnectionState* m_state;
 };

@@ -2,15 +2,14 @@
 
 #include "engine/appc_core_connection_state.h"
 #include "engine/socket_video.h"
-#include "engine/wire_catalogue.h"
 #include "engine/wire_messages.h"
 #include "runtime/time_utils.h"
 
 namespace vid = wire::video;
 
 CSocketVideoStream::CSocketVideoStream(int camera, CAppcCoreConnectionState* state)
-    : CSocketLoginLink(CSocketVideo::VideoLinkKind(), state->GetCameraQueue(camera)),
-      m_camera(camera), m_state(state), m_lastMessageTime(GetUtcNow()) {}
+    : CSocketLoginLink(CSocketVideo::StreamLinkKind(), state->GetCameraQueue(camera), state, false),
+      m_camera(camera), m_lastMessageTime(GetUtcNow()) {}
 
 CSocketVideoStream::~CSocketVideoStream() {
     m_state->SetCameraStreamState(m_camera, kStreamNone);
@@ -36,7 +35,10 @@ void CSocketVideoStream::OnLinkClosed(int reason) {
 int CSocketVideoStream::HandleMessage(int type, const BYTE* payload, int length) {
     // Any message, even one ignored below, shows the link is not silent.
     m_lastMessageTime = GetUtcNow();
-    if (wire::CheckReceived(wire::kLinkStream, type, payload, length) != wire::kReceiveOk) return 0;
+    return CSocketLoginLink::HandleMessage(type, payload, length);
+}
+
+int CSocketVideoStream::HandleLinkMessage(int type, const BYTE* payload, int length) {
     switch (type) {
     case vid::LoginReply:
         return OnLoginReply(payload);

@@ -34,6 +34,7 @@ public:
     void DrainCameraQueue();
 
 protected:
+    int HandleLinkMessage(int type, const BYTE* payload, int length) override;
     void ReportFailure(int error) override;
     void OnLinkClosed(int reason) override;
 
@@ -41,7 +42,6 @@ private:
     int OnLoginReply(const BYTE* payload);
 
     int m_camera;
-    CAppcCoreConnectionState* m_state;
     int m_active = 0;
     bool m_loggedIn = false;
     LONGLONG m_lastMessageTime;

@@ -14,81 +14,51 @@ const LONGLONG kStreamReplaceAfter = 50000000;     // 5 s of silence
 
 CSocketVideoThread::CSocketVideoThread(const ConnectParams& params, CSocketVideoBuffer* queue,
                                        CAppcCoreConnectionState* state)
-    : m_params(params), m_queue(queue), m_state(state),
-      m_aliveTimeout(ReadAliveTimeout()) {
-    m_bAutoDelete = FALSE;   // StopSocketThread deletes the object
-}
+    : CSocketLinkThread(params, queue, state), m_queue(queue) {}
 
 CSocketVideoThread::~CSocketVideoThread() = default;
 
-BOOL CSocketVideoThread::InitInstance() {
-    m_window.reset(new CNotifyWnd2(this));
-    m_window->SetTimer(kSocketTickTimer, kSocketTickMs);
-    const DWORD self = GetCurrentThreadId();
-    m_queue->SetWakeup(self, kSocketDrainQueue, 0, 0);
-    m_queue->Clear();   // what was queued before this thread ran is dropped
-    for (int i = 0; i < CAppcCoreConnectionState::kCameraCount; ++i) {
-        CSocketVideoBuffer* camera = m_state->GetCameraQueue(i);
-        camera->SetWakeup(self, kSocketDrainCamera, static_cast<WPARAM>(i), 0);
-        camera->Clear();
-    }
-    m_socket.reset(new CSocketVideo(m_queue, m_state));
-    m_socket->Connect(m_params);
-    return TRUE;
+CSocketLoginLink* CSocketVideoThread::CreateLink() {
+    return new CSocketVideo(m_queue, m_state);
 }
 
-int CSocketVideoThread::ExitInstance() {
-    if (m_window) {
-        m_window->DestroyWindow();
-        m_window.reset();
+void CSocketVideoThread::SetLinkAlive(int alive) {
+    m_state->GetStatus().SetVideoAlive(alive);
+}
+
+void CSocketVideoThread::OnStart() {
+    for (int i = 0; i < CAppcCoreConnectionState::kCameraCount; ++i) {
+        CSocketVideoBuffer* camera = m_state->GetCameraQueue(i);
+        camera->SetWakeup(GetCurrentThreadId(), kSocketDrainCamera, static_cast<WPARAM>(i), 0);
+        camera->Clear();
     }
+}
+
+void CSocketVideoThread::OnEnd() {
     for (int i = 0; i < CAppcCoreConnectionState::kCameraCount; ++i) {
         CSocketVideoBuffer* camera = m_state->GetCameraQueue(i);
         camera->SetWakeup(0, 0, 0, 0);
         camera->Clear();
     }
     m_streams.clear();
-    m_queue->SetWakeup(0, 0, 0, 0);
-    m_queue->Clear();
-    m_socket.reset();
-    return CWinThread::ExitInstance();
 }
 
-BOOL CSocketVideoThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kSocketDrainQueue && message != kSocketDrainCamera && message != kSocketStartStreams)
-        return FALSE;
-    OnMessage(message, wParam, lParam);
-    return TRUE;
+void CSocketVideoThread::OnTick() {
+    StreamUpkeep();
 }
 
-LRESULT STDMETHODCALLTYPE CSocketVideoThread::OnMessage(UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_TIMER:
-        Tick();
-        break;
-    case kSocketDrainQueue:
-        if (m_socket) m_socket->DrainSendQueue();
-        break;
-    case kSocketDrainCamera:
-        DrainCamera(wParam);
-        break;
-    case kSocketStartStreams:
+bool CSocketVideoThread::TakesThreadMessage(UINT message) {
+    return message == kSocketDrainCamera || message == kSocketStartStreams;
+}
+
+void CSocketVideoThread::OnThreadCommand(UINT message, WPARAM wParam) {
+    if (message == kSocketStartStreams) {
         if (m_streams.empty()) m_streams.resize(CAppcCoreConnectionState::kCameraCount);
         Tick();
-        break;
+    } else if (message == kSocketDrainCamera) {
+        // Without a slot or a stream socket the messages stay queued.
+        if (wParam < m_streams.size() && m_streams[wParam]) m_streams[wParam]->DrainCameraQueue();
     }
-    return 0;
-}
-
-void CSocketVideoThread::Tick() {
-    if (m_socket) {
-        SILENCE_VERDICT verdict = JudgeSilence(GetTickCount(), m_socket->GetSilenceStartTick(), m_aliveTimeout);
-        if (verdict.judged) {
-            m_state->GetStatus().SetVideoAlive(verdict.alive);
-            if (verdict.sendKeepAlive) m_socket->SendKeepAlive();
-        }
-    }
-    StreamUpkeep();
 }
 
 void CSocketVideoThread::StreamUpkeep() {
@@ -114,10 +84,4 @@ void CSocketVideoThread::StreamUpkeep() {
             slot->SendKeepAlive();
         }
     }
-}
-
-void CSocketVideoThread::DrainCamera(WPARAM wParam) {
-    if (wParam >= m_streams.size()) return;   // messages stay queued
-    CSocketVideoStream* stream = m_streams[wParam].get();
-    if (stream) stream->DrainCameraQueue();
 }

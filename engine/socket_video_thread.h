@@ -7,45 +7,34 @@
 // StopSocketThread. The queues and the connection state are borrowed.
 #pragma once
 
-#include <windows.h>
 #include <memory>
 #include <vector>
 
-#include "afx/afx_thread.h"
-#include "engine/connect_params.h"
-#include "runtime/notify_wnd2.h"
+#include "engine/socket_link_thread.h"
 
-class CAppcCoreConnectionState;
-class CSocketVideo;
 class CSocketVideoBuffer;
 class CSocketVideoStream;
 
-class CSocketVideoThread : public CWinThread, public CNotifyTarget2 {
+class CSocketVideoThread : public CSocketLinkThread {
 public:
     CSocketVideoThread(const ConnectParams& params, CSocketVideoBuffer* queue,
                        CAppcCoreConnectionState* state);
     ~CSocketVideoThread() override;
 
-    int GetAliveTimeout() const { return m_aliveTimeout; }
-
 protected:
-    BOOL InitInstance() override;
-    int ExitInstance() override;
-    BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    LRESULT STDMETHODCALLTYPE OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CSocketLoginLink* CreateLink() override;
+    void SetLinkAlive(int alive) override;
+    void OnStart() override;
+    void OnEnd() override;
+    void OnTick() override;
+    bool TakesThreadMessage(UINT message) override;
+    void OnThreadCommand(UINT message, WPARAM wParam) override;
 
 private:
-    void Tick();
     void StreamUpkeep();
-    void DrainCamera(WPARAM camera);
 
-    ConnectParams m_params;
-    std::unique_ptr<CNotifyWnd2> m_window;   // made and destroyed on this thread
-    std::unique_ptr<CSocketVideo> m_socket;
     CSocketVideoBuffer* m_queue;
-    CAppcCoreConnectionState* m_state;
     // One slot per camera once stream mode has started (empty before); a
     // slot is empty while its camera has no stream connection.
     std::vector<std::unique_ptr<CSocketVideoStream>> m_streams;
-    int m_aliveTimeout;                       // seconds, from the settings file
 };

@@ -5,4 +5,5 @@
 #include <tarn/app_log.h>
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
+#include <tarn/camera_buffer.h>
 #include <tarn/server.h>

@@ -17,11 +17,23 @@ void CTaskExecutor1::Report(const char* what, DWORD error, BOOL fatal) {
 }
 
 void CTaskExecutor1::OnQueueEvent(int code) {
-    if (code != 1)
-        return;
-    if (!PostQueuedCompletionStatus(m_port.Handle(), 0, COMPLETION_KEY_QUEUE_1, nullptr))
-        Report("::PostQueuedCompletionStatus( m_cIoPort.Handle(), 0, COMPLETION_KEY_QUEUE_1, NULL )",
-               GetLastError(), TRUE);
+    if (code == 1)
+        InterlockedIncrement(&m_owed);
+}
+
+void CTaskExecutor1::PostOwedPackets() {
+    // Each packet is claimed once, whoever claims it: the number posted
+    // always equals the number of calls queued.
+    for (;;) {
+        const LONG owed = m_owed;
+        if (owed <= 0)
+            return;
+        if (InterlockedCompareExchange(&m_owed, owed - 1, owed) != owed)
+            continue;
+        if (!PostQueuedCompletionStatus(m_port.Handle(), 0, COMPLETION_KEY_QUEUE_1, nullptr))
+            Report("::PostQueuedCompletionStatus( m_cIoPort.Handle(), 0, COMPLETION_KEY_QUEUE_1, NULL )",
+                   GetLastError(), TRUE);
+    }
 }
 
 void CTaskExecutor1::PostShutdown() {

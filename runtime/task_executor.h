@@ -30,9 +30,12 @@ public:
     // Posts one shutdown packet; a failed post is fatal.
     void STDMETHODCALLTYPE PostShutdown() override;
     void STDMETHODCALLTYPE DeletingDestructor(UINT flags) override;
-    // Code 1: a call was queued; posts its packet (under the FIFO's lock, on the
-    // posting thread). A failed post is fatal. Other codes are ignored.
+    // Code 1: a call was queued (under the FIFO's lock, on the posting thread);
+    // its packet is owed from now on. Other codes are ignored.
     void STDMETHODCALLTYPE OnQueueEvent(int code) override;
+    // Posts the packets owed, one per queued call; the poster calls it right
+    // after the FIFO's lock is left. A failed post is fatal.
+    void PostOwedPackets();
 
     CIoCompletionPort& Port() { return m_port; }
 
@@ -42,4 +45,8 @@ private:
     CIoCompletionPort m_port;
     CTaskFifo* m_fifo;
     CTaskErrorHandler* m_handler;
+    // Packets owed for queued calls. Posting a packet is a kernel call (under
+    // Wine a server round trip); made under the FIFO's lock it would hold up
+    // every other poster and worker for its length.
+    volatile LONG m_owed = 0;
 };

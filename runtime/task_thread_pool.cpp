@@ -20,9 +20,10 @@ BOOL CTaskThreadPool::Start() {
         // exactly one packet, whether it came before or after the attach.
         CCriticalSectionLock hold(m_fifo.Lock());
         m_fifo.SetObserver(&m_executor, 1);
-        for (UINT posted = 0; posted < m_fifo.Count(); ++posted)
+        for (UINT counted = 0; counted < m_fifo.Count(); ++counted)
             m_executor.OnQueueEvent(1);
     }
+    m_executor.PostOwedPackets();
     m_threads.StartThreads(m_threadCount);
     return TRUE;
 }
@@ -42,12 +43,14 @@ BOOL CTaskThreadPool::Stop() {
 }
 
 BOOL CTaskThreadPool::Post(IUnknown* context, LONGLONG key, ICallbackEx* callback, BOOL force) {
-    return m_fifo.Post(context, key, nullptr, 0, 0, 0, 0, callback, force);
+    return PostEx(context, key, nullptr, 0, 0, 0, 0, callback, force);
 }
 
 BOOL CTaskThreadPool::PostEx(IUnknown* context, LONGLONG key, IUnknown* arg, DWORD a5, DWORD a6, DWORD a7,
                              DWORD a8, ICallbackEx* callback, BOOL force) {
-    return m_fifo.Post(context, key, arg, a5, a6, a7, a8, callback, force);
+    BOOL accepted = m_fifo.Post(context, key, arg, a5, a6, a7, a8, callback, force);
+    m_executor.PostOwedPackets();   // outside the FIFO's lock
+    return accepted;
 }
 
 void CTaskThreadPool::Cancel(IUnknown* context, LONGLONG key, ICallbackEx* callback) {

@@ -49,6 +49,7 @@ static const struct {
     void (*run)(void);
 } suites[] = {
     {"frames", abi_frames_suite},
+    {"camera buffer", abi_camera_buffer_suite},
 };
 
 int main(void) {

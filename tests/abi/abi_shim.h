@@ -12,6 +12,12 @@ extern "C" {
  * the table's deleting destructor. */
 void* abi_new_frame_allocator(void);
 
+/* A new camera frame buffer as its ICameraBuffer, with one reference. */
+void* abi_new_camera_buffer(void);
+/* Stores a new w x h picture of the allocator in the buffer, as a camera's
+ * decoder does; returns the frame (the buffer holds the only reference). */
+void* abi_camera_buffer_store_picture(void* buffer, void* allocator, int w, int h, long long time);
+
 #ifdef __cplusplus
 }
 #endif

@@ -69,6 +69,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tarnwire as w  # noqa: E402
 
 DEFAULT_WAIT_MS = 10000
+DIRECTOR_LINE_LIMIT = 64 * 1024 * 1024
 
 
 class CommandError(Exception):
@@ -336,7 +337,8 @@ class Server:
         kinds = [w.VIDEO, w.CONTROL]
         for sock, kind in zip(sockets[:2], kinds):
             self._servers.append(await asyncio.start_server(self._acceptor(kind), sock=sock))
-        self._servers.append(await asyncio.start_server(self._director, sock=sockets[2]))
+        # Director lines carry whole messages as hex: allow long ones.
+        self._servers.append(await asyncio.start_server(self._director, sock=sockets[2], limit=DIRECTOR_LINE_LIMIT))
         if port_file:
             temp = port_file + ".tmp"
             with open(temp, "w") as f:
@@ -388,8 +390,8 @@ class Server:
                 if words[0] == "quit":
                     self.stopping.set()
                     break
-        except (ConnectionError, OSError):
-            pass
+        except (ConnectionError, OSError, ValueError) as e:
+            self.log("director connection ended: %s" % e)
         finally:
             self.directors -= 1
             self.last_director_left = time.monotonic()
