@@ -6,5 +6,7 @@
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
 #include <tarn/camera_buffer.h>
+#include <tarn/server.h>
 #include <tarn/ptz.h>
 #include <tarn/camera.h>
+
