@@ -1,35 +1,49 @@
 #include "engine/appc_core_video.h"
 
+#include "engine/appc_core_connection_state.h"
+
 #include "engine/wire_catalogue.h"
 #include "engine/wire_messages.h"
 #include "runtime/text_utils.h"
 
-CAppcCoreVideo::CAppcCoreVideo(IUnknown* outer, ICoreConnection* connection, ITaskScheduler* ui)
-    : m_connection(connection) {
-    SetOuter(outer, FALSE);   // counts go to the outer; QueryInterface stays here
-    for (int i = 0; i < kCameraCount; ++i)
-        m_cameras[i] = new CAppcCoreVideoCamera(i, this, connection, ui, static_cast<IUnknown*>(this));
+namespace {
+IUnknown* OuterOf(CAppcCoreConnectionState* state) { return state ? state->GetInterface() : nullptr; }
+}
+
+CAppcCoreVideo::CAppcCoreVideo(CAppcCoreConnectionState* state, ICoreConnection* connection, CAppEnvironment* env)
+    : CAppObjectExT(OuterOf(state)), m_parent(state), m_connection(connection), m_env(env) {
+    for (int i = 0; i < kCameraCount; ++i) {
+        m_cameras[i] = new CAppcCoreVideoCamera(i, this, connection, env);
+        m_children.Add(m_cameras[i]);
+    }
+    EndConstruction();
 }
 
 CAppcCoreVideo::~CAppcCoreVideo() {
+    m_children.RemoveAll();
     for (CAppcCoreVideoCamera*& camera : m_cameras) {
-        delete camera;
+        CAppObjectEx::DeleteNode(camera);
         camera = nullptr;
     }
 }
 
 BOOL CAppcCoreVideo::Start() {
-    BOOL all = TRUE;
-    for (CAppcCoreVideoCamera* camera : m_cameras)
-        all = camera->Start() && all;
-    return all;
+    BOOL result = m_children.StartAll();
+    m_active = TRUE;
+    return result;
 }
 
 BOOL CAppcCoreVideo::Stop() {
-    BOOL all = TRUE;
-    for (int i = kCameraCount - 1; i >= 0; --i)
-        all = m_cameras[i]->Stop() && all;
-    return all;
+    m_active = FALSE;
+    return m_children.StopAll();
+}
+
+CAppObjectEx* CAppcCoreVideo::GetParent() {
+    return m_parent;
+}
+
+HRESULT CAppcCoreVideo::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    return AnswerNodeQuery(IID_IUnknown, iid, out);
 }
 
 CAppcCoreVideoCamera* CAppcCoreVideo::GetCamera(int index) {

@@ -1,36 +1,42 @@
-// The cameras of one server connection: 32 CAppcCoreVideoCamera objects
-// (index = camera number), started in index order and stopped in reverse;
-// with the operations that concern all of them and the entry points of the
+// The cameras of one server connection (an engine node, child of the
+// connection state): 32 CAppcCoreVideoCamera objects (index = camera
+// number), started in index order and stopped in reverse; with the
+// operations that concern all of them and the entry points of the
 // connection's message handlers for camera data.
 //
-// Reference counts go to the outer object (the connection state's
-// interface); Release never frees it. The cameras live as long as this.
+// Reference counts go to the connection state's interface; Release never
+// frees it. The cameras live as long as this.
 #pragma once
 
 #include <tarn/camera.h>
-#include <tarn/tasks.h>
 
 #include <string>
 
+#include "engine/app_environment.h"
+#include "engine/app_object_ex.h"
+#include "engine/app_object_ex_list_ex.h"
 #include "engine/appc_core_video_camera.h"
 #include "engine/core_connection.h"
-#include "runtime/object_block.h"
 
-class CAppcCoreVideo final : public CUnknownObject<CAppcCoreVideo, IUnknown> {
+class CAppcCoreConnectionState;
+
+class CAppcCoreVideo final : public CAppObjectExT<CAppcCoreVideo, IUnknown> {
 public:
-    static REFIID Iid() { return IID_IUnknown; }
     static const int kCameraCount = 32;
 
-    CAppcCoreVideo(IUnknown* outer, ICoreConnection* connection, ITaskScheduler* ui);
+    // state: the parent (NULL in tests: the node counts its own references).
+    CAppcCoreVideo(CAppcCoreConnectionState* state, ICoreConnection* connection, CAppEnvironment* env);
     ~CAppcCoreVideo();
 
-    // Every camera's Start (0 up to 31) / Stop (31 down to 0); the AND of
-    // their results.
-    BOOL Start();
-    BOOL Stop();
-    int GetCameraCount() const { return kCameraCount; }
+    // Primary table. Start and Stop: every camera's, 0 up to 31 and back.
+    BOOL STDMETHODCALLTYPE Start() override;
+    BOOL STDMETHODCALLTYPE Stop() override;
+    CAppObjectEx* STDMETHODCALLTYPE GetParent() override;
+    virtual CAppcCoreConnectionState* STDMETHODCALLTYPE GetConnectionState() { return m_parent; }
+    virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out);
+    virtual int STDMETHODCALLTYPE GetCameraCount() { return kCameraCount; }
     // NULL outside 0..31.
-    CAppcCoreVideoCamera* GetCamera(int index);
+    virtual CAppcCoreVideoCamera* STDMETHODCALLTYPE GetCamera(int index);
 
     // Resync of every present camera.
     void Resync();
@@ -73,6 +79,9 @@ public:
     void OnPtzNames(const BYTE* payload, int length);
 
 private:
+    CAppcCoreConnectionState* m_parent;
     ICoreConnection* m_connection;
+    CAppEnvironment* m_env;
     CAppcCoreVideoCamera* m_cameras[kCameraCount] = {};
+    CAppObjectExListEx m_children;
 };

@@ -7,6 +7,9 @@
 #include "engine/wire_messages.h"
 
 namespace {
+IUnknown* OuterOf(CAppcCoreVideo* video) { return video ? video->GetInterface() : nullptr; }
+ITaskScheduler* UiScheduler(CAppEnvironment* env) { return env ? env->uiScheduler : nullptr; }
+
 // A camera message with the camera index in its first word and every other
 // byte 0.
 template <class Layout>
@@ -41,42 +44,51 @@ int StreamValueToLevel(int value) {
 }
 
 CAppcCoreVideoCamera::CAppcCoreVideoCamera(int index, CAppcCoreVideo* video, ICoreConnection* connection,
-                                           ITaskScheduler* ui, IUnknown* outer)
-    : m_index(index),
-      m_ui(ui),
+                                           CAppEnvironment* env)
+    : CAppObjectExT(OuterOf(video)),
+      m_index(index),
+      m_env(env),
       m_connection(connection),
       m_video(video),
-      m_debounceTimer(ui, this, &CAppcCoreVideoCamera::OnDebounceTimer),
-      m_modeProxy(ui, this, &CAppcCoreVideoCamera::OnViewModeChanged),
-      m_sizeProxy(ui, this, &CAppcCoreVideoCamera::OnViewSizeChanged),
-      m_flagBProxy(ui, this, &CAppcCoreVideoCamera::OnViewFlagBChanged),
-      m_streamStateProxy(ui, this, &CAppcCoreVideoCamera::OnStreamStateChanged),
+      m_debounceTimer(UiScheduler(env), this, &CAppcCoreVideoCamera::OnDebounceTimer),
+      m_modeProxy(UiScheduler(env), this, &CAppcCoreVideoCamera::OnViewModeChanged),
+      m_sizeProxy(UiScheduler(env), this, &CAppcCoreVideoCamera::OnViewSizeChanged),
+      m_flagBProxy(UiScheduler(env), this, &CAppcCoreVideoCamera::OnViewFlagBChanged),
+      m_streamStateProxy(UiScheduler(env), this, &CAppcCoreVideoCamera::OnStreamStateChanged),
       m_domeState(new CDomeState()),
       m_domeControl(new CDomeControl(this, m_domeState.get())),
       m_state(new CCameraState()),
       m_settings(new CCameraSettings(this)) {
-    // Counts go to the parent; QueryInterface answers the camera's own.
-    SetOuter(outer, FALSE);
     CCameraStateView& view = GetView();
     m_ownView = view.AddView();
     view.SetFlagB(m_ownView, FALSE);
     view.SetFlagA(m_ownView, FALSE);
     view.SetSize(m_ownView, 0, 0);
     m_debouncePending = 0;
+    EndConstruction();
 }
 
 CAppcCoreVideoCamera::~CAppcCoreVideoCamera() {
     GetView().RemoveView(m_ownView);
+    m_settings.reset();
+    m_state.reset();
+    m_domeControl.reset();
+    m_domeState.reset();
+    m_modeProxy.ReleaseDispatcher();
+    m_sizeProxy.ReleaseDispatcher();
+    m_flagBProxy.ReleaseDispatcher();
+    m_streamStateProxy.ReleaseDispatcher();
 }
 
 BOOL CAppcCoreVideoCamera::Start() {
+    ITaskScheduler* ui = UiScheduler(m_env);
     CCameraStateView& view = GetView();
-    view.ModeNotifier().CallbackEx().RegisterEx(&m_modeProxy, nullptr, 0, m_ui, TRUE);
-    view.SizeNotifier().CallbackEx().RegisterEx(&m_sizeProxy, nullptr, 0, m_ui, TRUE);
-    view.FlagBNotifier().CallbackEx().RegisterEx(&m_flagBProxy, nullptr, 0, m_ui, TRUE);
-    m_state->Stream().StreamStateNotifier().CallbackEx().RegisterEx(&m_streamStateProxy, nullptr, 0, m_ui, TRUE);
-    m_debounceTimer.Arm(kDebounceDelay);
-    m_active = 1;
+    view.ModeNotifier().CallbackEx().RegisterEx(&m_modeProxy, nullptr, 0, ui, TRUE);
+    view.SizeNotifier().CallbackEx().RegisterEx(&m_sizeProxy, nullptr, 0, ui, TRUE);
+    view.FlagBNotifier().CallbackEx().RegisterEx(&m_flagBProxy, nullptr, 0, ui, TRUE);
+    m_state->Stream().StreamStateNotifier().CallbackEx().RegisterEx(&m_streamStateProxy, nullptr, 0, ui, TRUE);
+    m_debounceTimer.Arm(kDebounceMs);
+    m_active = TRUE;
     return TRUE;
 }
 
@@ -86,8 +98,16 @@ BOOL CAppcCoreVideoCamera::Stop() {
     view.FlagBNotifier().CallbackEx().Unregister(&m_flagBProxy, nullptr, 0);
     view.SizeNotifier().CallbackEx().Unregister(&m_sizeProxy, nullptr, 0);
     view.ModeNotifier().CallbackEx().Unregister(&m_modeProxy, nullptr, 0);
-    m_active = 0;
+    m_active = FALSE;
     return TRUE;
+}
+
+CAppObjectEx* CAppcCoreVideoCamera::GetParent() {
+    return m_video;
+}
+
+HRESULT CAppcCoreVideoCamera::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    return AnswerNodeQuery(IID_ITarnVideoChannel, iid, out);
 }
 
 ITarnServer* STDMETHODCALLTYPE CAppcCoreVideoCamera::GetServer() {
@@ -260,11 +280,7 @@ int STDMETHODCALLTYPE CAppcCoreVideoCamera::Disable() {
 }
 
 BOOL STDMETHODCALLTYPE CAppcCoreVideoCamera::GetFrame(IFrame** out) {
-    // No decoded picture is kept yet: the camera's frame buffer comes with
-    // its video intake.
-    if (out)
-        *out = nullptr;
-    return FALSE;
+    return m_frameBuffer.GetFrame(out);
 }
 
 int CAppcCoreVideoCamera::ProtocolVersion() {
@@ -407,6 +423,7 @@ void CAppcCoreVideoCamera::Reset() {
     m_state->Reset();
     m_domeControl->Reset();
     m_settings->Reset();
+    m_frameBuffer.Clear();
 }
 
 void CAppcCoreVideoCamera::OnViewModeChanged() {
@@ -420,7 +437,7 @@ void CAppcCoreVideoCamera::OnViewModeChanged() {
 void CAppcCoreVideoCamera::OnViewSizeChanged() {
     if (m_debouncePending)
         return;   // absorbed by the call already armed
-    m_debounceTimer.Arm(kDebounceDelay);
+    m_debounceTimer.Arm(kDebounceMs);
     m_debouncePending = 1;
 }
 

@@ -12,8 +12,8 @@
 // threads call the state-record setters. The camera keeps no lock of its
 // own: the records and the send queues lock themselves.
 //
-// Reference counts go to the parent (and up to the client); Release never
-// frees a camera: its parent creates and deletes it.
+// An engine node: reference counts go to the parent (and up to the
+// client); Release never frees a camera: its parent creates and deletes it.
 #pragma once
 
 #include <tarn/camera.h>
@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include "engine/app_environment.h"
+#include "engine/app_object_ex.h"
 #include "engine/callback_proxy.h"
 #include "engine/camera_settings.h"
 #include "engine/camera_state.h"
@@ -30,7 +32,7 @@
 #include "engine/ptz_command.h"
 #include "engine/timer_proxy.h"
 #include "runtime/notify_callback_ex.h"
-#include "runtime/object_block.h"
+#include "runtime/simple_frame_buffer2.h"
 
 class CAppcCoreVideo;
 
@@ -38,32 +40,35 @@ class CAppcCoreVideo;
 int StreamLevelToValue(int level);   // 0 -> 50, 1 -> 12, 2 -> 6, 3 -> 3, else 1
 int StreamValueToLevel(int value);   // > 12 -> 0, 7..12 -> 1, 4..6 -> 2, 3 -> 3, <= 2 -> 4
 
-class CAppcCoreVideoCamera final : public CUnknownObject<CAppcCoreVideoCamera, ITarnVideoChannel> {
+class CAppcCoreVideoCamera final : public CAppObjectExT<CAppcCoreVideoCamera, ITarnVideoChannel> {
 public:
-    static REFIID Iid() { return IID_ITarnVideoChannel; }
+    // The picture-size debounce, in milliseconds.
+    static const DWORD kDebounceMs = 2000;
 
-    // The picture-size debounce, in 100-ns units.
-    static const LONGLONG kDebounceDelay = 20000000;
-
-    // outer: the parent's interface, where reference counts go. ui: the
-    // UI-thread scheduler of the handlers and the debounce timer.
-    CAppcCoreVideoCamera(int index, CAppcCoreVideo* video, ICoreConnection* connection, ITaskScheduler* ui,
-                         IUnknown* outer);
+    // video: the parent, whose interface counts the references (NULL in
+    // tests: the camera counts its own). env: the UI-thread scheduler of the
+    // handlers and the debounce timer.
+    CAppcCoreVideoCamera(int index, CAppcCoreVideo* video, ICoreConnection* connection, CAppEnvironment* env);
     ~CAppcCoreVideoCamera();
 
-    // Engine node. Start subscribes the handlers on the UI-thread scheduler
-    // and arms the debounce timer; Stop unsubscribes them (a debounce call
-    // already armed may still run). Both return 1.
-    BOOL Start();
-    BOOL Stop();
-    CAppcCoreVideo* GetParent() { return m_video; }
-    CCameraState& GetState() { return *m_state; }
-    CCameraSettings& GetSettings() { return *m_settings; }
-    CDomeControl& GetDomeControl() { return *m_domeControl; }
+    // Primary table. Start subscribes the handlers on the UI-thread
+    // scheduler and arms the debounce timer; Stop unsubscribes them (a
+    // debounce call already armed may still run). Both return 1.
+    BOOL STDMETHODCALLTYPE Start() override;
+    BOOL STDMETHODCALLTYPE Stop() override;
+    CAppObjectEx* STDMETHODCALLTYPE GetParent() override;
+    virtual CAppcCoreVideo* STDMETHODCALLTYPE GetVideo() { return m_video; }
+    // IUnknown and ITarnVideoChannel.
+    virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out);
+    virtual int STDMETHODCALLTYPE GetCameraIndex() { return m_index; }
+    virtual CCameraState& STDMETHODCALLTYPE GetState() { return *m_state; }
+    virtual CCameraSettings& STDMETHODCALLTYPE GetSettings() { return *m_settings; }
+    virtual CDomeControl& STDMETHODCALLTYPE GetDomeControl() { return *m_domeControl; }
+    virtual CSimpleFrameBuffer2& STDMETHODCALLTYPE GetFrameBuffer() { return m_frameBuffer; }
+
     CDomeState& GetDomeState() { return *m_domeState; }
     CCameraStateView& GetView() { return m_state->View(); }
     LONGLONG GetOwnView() const { return m_ownView; }
-    BOOL IsActive() const { return m_active; }
 
     // ITarnVideoChannel
     int STDMETHODCALLTYPE GetIndex() override { return m_index; }
@@ -120,7 +125,7 @@ public:
     void ResyncIfPresent();
     // Counts the command as outstanding, then queues MsgPtzCommand.
     void SendPtz(const PtzCommand& command);
-    // Connection reset: state record, dome control, settings.
+    // Connection reset: state record, dome control, settings, frame buffer.
     void Reset();
 
     // Notification handlers and the debounce timer (UI-thread scheduler).
@@ -134,7 +139,8 @@ public:
     CNotifyCallbackEx& DecodedFrameNotifier() { return m_decodedFrameNotify; }
 
 private:
-    typedef CCallbackProxy<CAppcCoreVideoCamera> HandlerProxy;
+    typedef CCallbackProxy<CAppcCoreVideoCamera, _not_used_, _not_used_, _not_used_, _not_used_, _not_used_>
+        HandlerProxy;
 
     CStreamParams ReadStream(UINT stream);
     void WriteStream(UINT stream, void (CStreamParams::*setter)(int), int value);
@@ -143,10 +149,9 @@ private:
     // version.
     bool VideoAllowed(int type);
 
-    int m_active = 0;
     int m_debouncePending = 0;   // UI thread only
     int m_index;
-    ITaskScheduler* m_ui;
+    CAppEnvironment* m_env;
     LONGLONG m_ownView = 0;
     ICoreConnection* m_connection;
     CAppcCoreVideo* m_video;
@@ -157,6 +162,7 @@ private:
     HandlerProxy m_sizeProxy;
     HandlerProxy m_flagBProxy;
     HandlerProxy m_streamStateProxy;
+    CSimpleFrameBuffer2 m_frameBuffer;
     std::unique_ptr<CDomeState> m_domeState;
     std::unique_ptr<CDomeControl> m_domeControl;
     std::unique_ptr<CCameraState> m_state;

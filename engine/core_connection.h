@@ -5,9 +5,7 @@
 // Any thread may call: the queues and the status record lock themselves.
 #pragma once
 
-#include <windows.h>
-
-struct ITarnServer;
+#include <tarn/server.h>
 
 class ICoreConnection {
 public:

@@ -15,17 +15,12 @@
 #include "frames.h"
 #include "notify.h"
 #include "ptz.h"
+#include "server.h"
 
 /* {6191184E-DF8D-4AA5-8340-09399E9BE8A1} */
 DEFINE_GUID(IID_ITarnVideoChannel, 0x6191184E, 0xDF8D, 0x4AA5, 0x83, 0x40, 0x09, 0x39, 0x9E, 0x9B, 0xE8, 0xA1);
 /* {994E910A-DA2B-4478-9185-281AFEEFFB04} */
 DEFINE_GUID(IID_ICameraStateView, 0x994E910A, 0xDA2B, 0x4478, 0x91, 0x85, 0x28, 0x1A, 0xFE, 0xEF, 0xFB, 0x04);
-
-#ifdef __cplusplus
-struct ITarnServer;
-#else
-typedef struct ITarnServer ITarnServer;
-#endif
 
 /* One viewer's entry in a camera state view; new entries are {0, 0, 0, 1}. */
 typedef struct VIEW_ITEM {
@@ -139,8 +134,8 @@ DECLARE_INTERFACE_(ITarnVideoChannel, IUnknown)
     /* Fired with every received frame / every decoded picture; borrowed. */
     STDMETHOD_(INotifyCallbackEx*, GetFrameNotifier)(THIS) PURE;   /* 35 */
     STDMETHOD_(INotifyCallbackEx*, GetDecodedFrameNotifier)(THIS) PURE;
-    /* The newest decoded picture with one reference for the caller, or NULL
-     * and 0 when there is none. */
+    /* 1 with the newest decoded picture in *out (one reference for the
+     * caller; NULL when there is none yet), 0 when out is NULL. */
     STDMETHOD_(BOOL, GetFrame)(THIS_ IFrame** out) PURE;
 };
 #undef INTERFACE

@@ -116,7 +116,7 @@ TEST_F(CameraTest, ReferencesGoToTheParentAndNeverFreeTheCamera) {
     void* out = reinterpret_cast<void*>(static_cast<UINT_PTR>(kSentinel));
     EXPECT_EQ(S_OK, settings->QueryInterface(IID_ITarnVideoChannel, &out));
     EXPECT_EQ(static_cast<void*>(channel), out);
-    EXPECT_EQ(3, video.RefCount());
+    EXPECT_EQ(3, video.Block().refCount);
     EXPECT_EQ(2u, channel->Release());
     EXPECT_EQ(1u, settings->Release());
     EXPECT_EQ(0u, channel->Release());
@@ -135,8 +135,9 @@ TEST_F(CameraTest, GettersOfTheChannel) {
     EXPECT_EQ(&camera.DecodedFrameNotifier(), camera.GetDecodedFrameNotifier());
     EXPECT_NE(camera.GetFrameNotifier(), camera.GetDecodedFrameNotifier());
     IFrame* frame = reinterpret_cast<IFrame*>(static_cast<UINT_PTR>(kSentinel));
-    EXPECT_FALSE(camera.GetFrame(&frame));
-    EXPECT_EQ(nullptr, frame);
+    EXPECT_TRUE(camera.GetFrame(&frame)) << "the frame buffer's answer";
+    EXPECT_EQ(nullptr, frame) << "no picture yet";
+    EXPECT_FALSE(camera.GetFrame(nullptr));
     EXPECT_EQ(nullptr, video.GetCamera(32));
     EXPECT_EQ(nullptr, video.GetCamera(-1));
     EXPECT_EQ(32, video.GetCameraCount());
@@ -450,7 +451,8 @@ protected:
         CameraTest::SetUp();
         ui = new CTarnTaskQueue(nullptr);
         ui->AddRef();
-        scheduled.reset(new CAppcCoreVideo(nullptr, &connection, ui));
+        env.uiScheduler = ui;
+        scheduled.reset(new CAppcCoreVideo(nullptr, &connection, &env));
         for (int i = 0; i < 32; ++i)
             scheduled->GetCamera(i)->GetView().SetScreenSize(1280, 1024);
     }
@@ -461,6 +463,7 @@ protected:
     }
 
     CTarnTaskQueue* ui = nullptr;
+    CAppEnvironment env;
     std::unique_ptr<CAppcCoreVideo> scheduled;
 };
 

@@ -92,7 +92,7 @@ const CommandCase kPtzCommands[] = {
 class DomeControlTest : public ::testing::Test {
 protected:
     CRecordingConnection connection;
-    CAppcCoreVideoCamera camera{3, nullptr, &connection, nullptr, nullptr};
+    CAppcCoreVideoCamera camera{3, nullptr, &connection, nullptr};
     CDomeControl& dome = camera.GetDomeControl();
     IDomeDevice* device = dome.Device();
     ITarnPTZ* ptz = dome.Ptz();
