@@ -42,6 +42,15 @@ static int take(void* cameras, unsigned char* payload, int* length) {
     return *length < 0 ? -1 : type;
 }
 
+/* A string the library handed out must be a new, empty one; frees it. */
+static void check_empty_bstr(const char* what, BSTR text) {
+    CHECK_TRUE(what, text != (BSTR)SENTINEL && text != NULL);
+    if (text == (BSTR)SENTINEL || !text)
+        return;
+    CHECK_INT(what, SysStringLen(text), 0);
+    SysFreeString(text);
+}
+
 static uint32_t word(const unsigned char* p, int index) {
     uint32_t v;
     memcpy(&v, p + 4 * index, 4);
@@ -73,11 +82,7 @@ static void check_channel(void* cameras) {
     CHECK_INT("GetIndex", GET_INT(camera, 3), 9);
     CHECK_PTR("GetServer without a server object", GET_PTR(camera, 4), NULL);
     ((GetNameFn)ABI_SLOT(camera, 5))(camera, &name);
-    CHECK_TRUE("GetName gives a string", name != (BSTR)SENTINEL && name != NULL);
-    if (name != (BSTR)SENTINEL && name) {
-        CHECK_INT("GetName of a camera without a name", SysStringLen(name), 0);
-        SysFreeString(name);
-    }
+    check_empty_bstr("GetName of a camera without a name", name);
     CHECK_INT("GetStatusA", GET_INT(camera, 6), 0);
     CHECK_INT("GetStatusB", GET_INT(camera, 7), 1);
     CHECK_INT("GetStatusC", GET_INT(camera, 8), 0);
@@ -290,11 +295,7 @@ static void check_ptz(void* cameras) {
     CHECK_INT("GetCommandEntry(142) leaves the value", value2, (int32_t)0xdeadbeef);
     ((EntryFn)ABI_SLOT(ptz, 19))(ptz, 60, &name, &value2);
     CHECK_INT("GetCommandEntry(60) value 2 of a preset", value2, 1);
-    CHECK_TRUE("GetCommandEntry(60) name", name != (BSTR)SENTINEL && name != NULL);
-    if (name != (BSTR)SENTINEL && name) {
-        CHECK_INT("an empty name", SysStringLen(name), 0);
-        SysFreeString(name);
-    }
+    check_empty_bstr("GetCommandEntry(60) name", name);
 
     /* IDomeDevice by slot: the no-op slots, the 99 slots, a command of each form. */
     CHECK_INT("device IsPtzCapable", GET_INT(device, 4), 0);
