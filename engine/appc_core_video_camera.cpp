@@ -74,6 +74,9 @@ CAppcCoreVideoCamera::~CAppcCoreVideoCamera() {
     m_state.reset();
     m_domeControl.reset();
     m_domeState.reset();
+    // Calls still waiting for a camera that was not stopped go with it.
+    for (HandlerProxy* proxy : {&m_modeProxy, &m_sizeProxy, &m_flagBProxy, &m_streamStateProxy})
+        proxy->Cancel();
     m_modeProxy.ReleaseDispatcher();
     m_sizeProxy.ReleaseDispatcher();
     m_flagBProxy.ReleaseDispatcher();
