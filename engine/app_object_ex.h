@@ -32,12 +32,11 @@ protected:
     CAppObjectEx& operator=(const CAppObjectEx&) = delete;
 };
 
-// The node's block and its public interface. Derived declares, at its own
-// place in the primary table, `NonDelegatingQueryInterface` (usually
-// answered by AnswerNodeQuery) and calls EndConstruction() last in its
-// constructor.
+// The public-interface side of a node: its table is the interface's alone
+// (the IUnknown overriders live here, where the interface is the primary
+// base, so they add nothing to the node's primary table), then the block.
 template <class Derived, class Interface>
-class CAppObjectExT : public CAppObjectEx, public Interface {
+class CAppNodeInterface : public Interface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (m_block.outer && m_block.delegateToOuter) return m_block.outer->QueryInterface(iid, out);
@@ -52,21 +51,38 @@ public:
         if (m_block.outer) return m_block.outer->Release();
         return static_cast<ULONG>(InterlockedDecrement(&m_block.refCount));
     }
+
+protected:
+    CAppNodeInterface() = default;
+    ~CAppNodeInterface() = default;
+
+    CObjectBlock m_block;
+};
+
+// A node: the primary table, the interface side with the block, the active
+// flag. Derived declares, at its own place in the primary table,
+// `NonDelegatingQueryInterface` (usually answered by AnswerNodeQuery) and
+// calls EndConstruction() last in its constructor.
+template <class Derived, class Interface>
+class CAppObjectExT : public CAppObjectEx, public CAppNodeInterface<Derived, Interface> {
+    typedef CAppNodeInterface<Derived, Interface> Side;
+
+public:
     void STDMETHODCALLTYPE DeletingDestructor(UINT flags) override {
         RunDeletingDestructor(static_cast<Derived*>(this), flags);
     }
 
     Interface* GetInterface() { return static_cast<Interface*>(this); }
-    CObjectBlock& Block() { return m_block; }
+    CObjectBlock& Block() { return Side::m_block; }
     BOOL IsActive() const { return m_active; }
 
 protected:
     explicit CAppObjectExT(IUnknown* outer) {
-        m_block.outer = outer;
-        m_block.delegateToOuter = TRUE;
+        Side::m_block.outer = outer;
+        Side::m_block.delegateToOuter = TRUE;
     }
     ~CAppObjectExT() = default;
-    void EndConstruction() { m_block.delegateToOuter = FALSE; }
+    void EndConstruction() { Side::m_block.delegateToOuter = FALSE; }
 
     // IUnknown and `own` answer with the node's interface (one reference,
     // counted on the outer object).
@@ -79,6 +95,5 @@ protected:
         return S_OK;
     }
 
-    CObjectBlock m_block;
     BOOL m_active = FALSE;   // 1 between Start and Stop
 };
