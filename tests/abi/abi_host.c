@@ -50,6 +50,7 @@ static const struct {
 } suites[] = {
     {"frames", abi_frames_suite},
     {"camera buffer", abi_camera_buffer_suite},
+    {"server", abi_server_suite},
 };
 
 int main(void) {
