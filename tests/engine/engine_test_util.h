@@ -266,13 +266,14 @@ private:
 // A whole engine tree on the test thread's UI scheduler.
 class EngineTree {
 public:
-    EngineTree() : scheduler(nullptr) {
+    // ui: the UI-thread scheduler to use instead of the test thread's.
+    explicit EngineTree(ITaskScheduler* ui = nullptr) : scheduler(nullptr) {
         EngineLog().Clear();
         RecordingParts().clear();
         InstallRecordingSeams();
-        env.uiScheduler = &scheduler;
+        env.uiScheduler = ui ? ui : &scheduler;
         env.frameAllocator = &allocator;
-        env.workerPool = &scheduler;
+        env.workerPool = env.uiScheduler;
         appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
     }
     ~EngineTree() {
