@@ -30,16 +30,9 @@ CAppcCoreConnectionState::~CAppcCoreConnectionState() {
     delete m_parts;
 }
 
-BOOL CAppcCoreConnectionState::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
-}
+BOOL CAppcCoreConnectionState::Start() { return StartContainer(m_children); }
 
-BOOL CAppcCoreConnectionState::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
-}
+BOOL CAppcCoreConnectionState::Stop() { return StopContainer(m_children); }
 
 CAppObjectEx* CAppcCoreConnectionState::GetParent() { return m_connection; }
 
