@@ -108,31 +108,23 @@ TEST_F(CameraTest, ChannelSlotOrder) {
         EXPECT_EQ(c.expected, c.slot);
 }
 
-// The node tables: the base's Start, Stop, deleting destructor and
-// GetParent, then each class's own operations in their order. (The engine
-// base puts its IUnknown operations between the two; only the order of the
-// class's own is checked here.)
 TEST_F(CameraTest, EngineNodeSlotOrder) {
-    EXPECT_EQ(0, SlotOf(&CAppcCoreVideoCamera::Start));
-    EXPECT_EQ(1, SlotOf(&CAppcCoreVideoCamera::Stop));
-    EXPECT_EQ(2, SlotOf(&CAppcCoreVideoCamera::DeletingDestructor));
-    EXPECT_EQ(3, SlotOf(&CAppcCoreVideoCamera::GetParent));
-    const int own = SlotOf(&CAppcCoreVideoCamera::GetVideo);
-    EXPECT_GT(own, 3);
-    const int cameraSlots[] = {
-        SlotOf(&CAppcCoreVideoCamera::GetVideo),       SlotOf(&CAppcCoreVideoCamera::NonDelegatingQueryInterface),
-        SlotOf(&CAppcCoreVideoCamera::GetCameraIndex), SlotOf(&CAppcCoreVideoCamera::GetState),
-        SlotOf(&CAppcCoreVideoCamera::GetSettings),    SlotOf(&CAppcCoreVideoCamera::GetDomeControl),
-        SlotOf(&CAppcCoreVideoCamera::GetFrameBuffer),
+    struct Case {
+        int slot, expected;
+    } cases[] = {
+        {SlotOf(&CAppcCoreVideoCamera::Start), 0},          {SlotOf(&CAppcCoreVideoCamera::Stop), 1},
+        {SlotOf(&CAppcCoreVideoCamera::DeletingDestructor), 2}, {SlotOf(&CAppcCoreVideoCamera::GetParent), 3},
+        {SlotOf(&CAppcCoreVideoCamera::GetVideo), 4},
+        {SlotOf(&CAppcCoreVideoCamera::NonDelegatingQueryInterface), 5},
+        {SlotOf(&CAppcCoreVideoCamera::GetCameraIndex), 6}, {SlotOf(&CAppcCoreVideoCamera::GetState), 7},
+        {SlotOf(&CAppcCoreVideoCamera::GetSettings), 8},    {SlotOf(&CAppcCoreVideoCamera::GetDomeControl), 9},
+        {SlotOf(&CAppcCoreVideoCamera::GetFrameBuffer), 10},
+        {SlotOf(&CAppcCoreVideo::GetParent), 3},            {SlotOf(&CAppcCoreVideo::GetConnectionState), 4},
+        {SlotOf(&CAppcCoreVideo::NonDelegatingQueryInterface), 5}, {SlotOf(&CAppcCoreVideo::GetCameraCount), 6},
+        {SlotOf(&CAppcCoreVideo::GetCamera), 7},
     };
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(own + i, cameraSlots[i]) << "camera operation " << i;
-    const int videoOwn = SlotOf(&CAppcCoreVideo::GetConnectionState);
-    const int videoSlots[] = {SlotOf(&CAppcCoreVideo::GetConnectionState),
-                              SlotOf(&CAppcCoreVideo::NonDelegatingQueryInterface),
-                              SlotOf(&CAppcCoreVideo::GetCameraCount), SlotOf(&CAppcCoreVideo::GetCamera)};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(videoOwn + i, videoSlots[i]) << "video operation " << i;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_EQ(cases[i].expected, cases[i].slot) << "case " << i;
     CAppcCoreVideoCamera& camera = Camera(3);
     EXPECT_EQ(static_cast<void*>(&camera), static_cast<void*>(static_cast<CAppObjectEx*>(&camera)))
         << "the node table comes first";
