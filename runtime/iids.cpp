@@ -7,3 +7,7 @@
 #include <tarn/notify.h>
 #include <tarn/video_plugin.h>
 #include <tarn/camera_buffer.h>
+#include <tarn/server.h>
+#include <tarn/ptz.h>
+#include <tarn/camera.h>
+
