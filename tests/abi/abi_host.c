@@ -50,6 +50,7 @@ static const struct {
 } suites[] = {
     {"frames", abi_frames_suite},
     {"camera buffer", abi_camera_buffer_suite},
+    {"cameras", abi_cameras_suite},
     {"server", abi_server_suite},
 };
 

@@ -108,6 +108,38 @@ TEST_F(CameraTest, ChannelSlotOrder) {
         EXPECT_EQ(c.expected, c.slot);
 }
 
+// The node tables: the base's Start, Stop, deleting destructor and
+// GetParent, then each class's own operations in their order. (The engine
+// base puts its IUnknown operations between the two; only the order of the
+// class's own is checked here.)
+TEST_F(CameraTest, EngineNodeSlotOrder) {
+    EXPECT_EQ(0, SlotOf(&CAppcCoreVideoCamera::Start));
+    EXPECT_EQ(1, SlotOf(&CAppcCoreVideoCamera::Stop));
+    EXPECT_EQ(2, SlotOf(&CAppcCoreVideoCamera::DeletingDestructor));
+    EXPECT_EQ(3, SlotOf(&CAppcCoreVideoCamera::GetParent));
+    const int own = SlotOf(&CAppcCoreVideoCamera::GetVideo);
+    EXPECT_GT(own, 3);
+    const int cameraSlots[] = {
+        SlotOf(&CAppcCoreVideoCamera::GetVideo),       SlotOf(&CAppcCoreVideoCamera::NonDelegatingQueryInterface),
+        SlotOf(&CAppcCoreVideoCamera::GetCameraIndex), SlotOf(&CAppcCoreVideoCamera::GetState),
+        SlotOf(&CAppcCoreVideoCamera::GetSettings),    SlotOf(&CAppcCoreVideoCamera::GetDomeControl),
+        SlotOf(&CAppcCoreVideoCamera::GetFrameBuffer),
+    };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(own + i, cameraSlots[i]) << "camera operation " << i;
+    const int videoOwn = SlotOf(&CAppcCoreVideo::GetConnectionState);
+    const int videoSlots[] = {SlotOf(&CAppcCoreVideo::GetConnectionState),
+                              SlotOf(&CAppcCoreVideo::NonDelegatingQueryInterface),
+                              SlotOf(&CAppcCoreVideo::GetCameraCount), SlotOf(&CAppcCoreVideo::GetCamera)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(videoOwn + i, videoSlots[i]) << "video operation " << i;
+    CAppcCoreVideoCamera& camera = Camera(3);
+    EXPECT_EQ(static_cast<void*>(&camera), static_cast<void*>(static_cast<CAppObjectEx*>(&camera)))
+        << "the node table comes first";
+    EXPECT_EQ(&video, camera.GetParent());
+    EXPECT_EQ(3, camera.GetCameraIndex());
+}
+
 TEST_F(CameraTest, ReferencesGoToTheParentAndNeverFreeTheCamera) {
     ITarnVideoChannel* channel = &Camera(4);
     EXPECT_EQ(1u, channel->AddRef()) << "the parent's count";
