@@ -75,6 +75,13 @@ CAppcCoreConnection::~CAppcCoreConnection() {
         CCriticalSectionLock hold(m_lock);
         StopSocketThreads();
     }
+    // Likewise its subscriptions and waiting calls: the proxies go before
+    // the status record and its notifiers.
+    CConnectionStatus& status = GetStatus();
+    status.StateNotifier().GetCallbackExNotifier()->Unregister(&m_stateProxy, nullptr, 0);
+    status.AliveNotifier().GetCallbackExNotifier()->Unregister(&m_aliveProxy, nullptr, 0);
+    m_stateProxy.Cancel();
+    m_aliveProxy.Cancel();
     m_deferredProxy.Cancel();
     m_aliveProxy.ReleaseDispatcher();
     m_stateProxy.ReleaseDispatcher();
