@@ -34,6 +34,7 @@ CAppcCore::~CAppcCore() {
     m_children.RemoveAll();
     CAppObjectEx::DeleteNode(m_network);
     m_network = nullptr;
+    m_statusProxy.Cancel();   // calls still waiting when deleted without Stop
     m_statusProxy.ReleaseDispatcher();
 }
 

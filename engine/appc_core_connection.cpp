@@ -75,6 +75,13 @@ CAppcCoreConnection::~CAppcCoreConnection() {
         CCriticalSectionLock hold(m_lock);
         StopSocketThreads();
     }
+    // Likewise its subscriptions and waiting calls: the proxies go before
+    // the status record and its notifiers.
+    CConnectionStatus& status = GetStatus();
+    status.StateNotifier().GetCallbackExNotifier()->Unregister(&m_stateProxy, nullptr, 0);
+    status.AliveNotifier().GetCallbackExNotifier()->Unregister(&m_aliveProxy, nullptr, 0);
+    m_stateProxy.Cancel();
+    m_aliveProxy.Cancel();
     m_deferredProxy.Cancel();
     m_aliveProxy.ReleaseDispatcher();
     m_stateProxy.ReleaseDispatcher();
@@ -146,6 +153,12 @@ void CAppcCoreConnection::Connect(BSTR host, int port, BSTR user, BSTR password,
 
 void CAppcCoreConnection::StoreAndConnect(const ConnectParams& params) {
     CCriticalSectionLock hold(m_lock);
+    if (m_changing) {
+        // Called back from inside a connect or disconnect of this thread
+        // (a notification without a dispatcher): run it after this one.
+        Defer(DEFERRED_CALL{true, params});
+        return;
+    }
     ConnectWith(params, 0);
     m_loginRequest.Store(params, 0, this);
 }
@@ -157,10 +170,15 @@ void CAppcCoreConnection::Disconnect() {
         return;
     }
     CCriticalSectionLock hold(m_lock);
+    if (m_changing) {
+        Defer(DEFERRED_CALL{false, ConnectParams()});
+        return;
+    }
     DisconnectLocked();
 }
 
 void CAppcCoreConnection::DisconnectLocked() {
+    CChangeScope changing(m_changing);
     m_loginRequest.Clear();
     GetParts().ArchiveCloseIfOpen();
     StopSocketThreads();
@@ -168,6 +186,7 @@ void CAppcCoreConnection::DisconnectLocked() {
 }
 
 void CAppcCoreConnection::ConnectWith(const ConnectParams& params, int word) {
+    CChangeScope changing(m_changing);
     GetParts().ArchiveCloseIfOpen();
     StopSocketThreads();
     m_state.Reset();
@@ -233,8 +252,7 @@ void CAppcCoreConnection::RunDeferredCalls() {
     if (call.connect) {
         StoreAndConnect(call.params);
     } else {
-        CCriticalSectionLock hold(m_lock);
-        DisconnectLocked();
+        Disconnect();
     }
 }
 
@@ -350,6 +368,7 @@ void CAppcCoreConnection::ConnectionTick() {
 
 void CAppcCoreConnection::OnAliveChanged() {
     CCriticalSectionLock hold(m_lock);
+    CChangeScope changing(m_changing);
     CConnectionStatus& status = GetStatus();
     if (status.IsBothAlive()) return;
     if (status.GetState() == CConnectionStatus::kFailed && IsRefusedLogin(status.GetError())) {
