@@ -7,3 +7,4 @@
 #include <tarn/notify.h>
 #include <tarn/camera_buffer.h>
 #include <tarn/server.h>
+#include <tarn/video_plugin.h>
