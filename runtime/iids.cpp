@@ -8,3 +8,6 @@
 #include <tarn/camera_buffer.h>
 #include <tarn/server.h>
 #include <tarn/video_plugin.h>
+#include <tarn/audio.h>
+#include <tarn/inout.h>
+#include <tarn/events.h>
