@@ -50,6 +50,8 @@ static const struct {
 } suites[] = {
     {"frames", abi_frames_suite},
     {"camera buffer", abi_camera_buffer_suite},
+    {"audio channel, input, output", abi_inout_audio_suite},
+    {"server events", abi_server_events_suite},
 };
 
 int main(void) {
