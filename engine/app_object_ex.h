@@ -10,6 +10,7 @@
 
 #include <tarn/tarn_com.h>
 
+#include "engine/block_unknown.h"
 #include "runtime/object_block.h"
 
 class CAppObjectEx {
@@ -32,53 +33,48 @@ protected:
     CAppObjectEx& operator=(const CAppObjectEx&) = delete;
 };
 
-// The node's block and its public interface. Derived declares, at its own
-// place in the primary table, `NonDelegatingQueryInterface` (usually
-// answered by AnswerNodeQuery) and calls EndConstruction() last in its
-// constructor.
+// A node: the primary table, then the interface's table and the block
+// (CBlockUnknown), then the active flag. Derived declares, at its own place in the primary table,
+// `NonDelegatingQueryInterface` (usually answered by AnswerNodeQuery) and
+// calls EndConstruction() last in its constructor.
 template <class Derived, class Interface>
-class CAppObjectExT : public CAppObjectEx, public Interface {
+class CAppObjectExT : public CAppObjectEx, public CBlockUnknown<Derived, Interface> {
+    typedef CBlockUnknown<Derived, Interface> Side;
+
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (m_block.outer && m_block.delegateToOuter) return m_block.outer->QueryInterface(iid, out);
-        return static_cast<Derived*>(this)->NonDelegatingQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        if (m_block.outer) return m_block.outer->AddRef();
-        return static_cast<ULONG>(InterlockedIncrement(&m_block.refCount));
-    }
-    // deleteOnRelease is 0 for every node: the count only falls.
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (m_block.outer) return m_block.outer->Release();
-        return static_cast<ULONG>(InterlockedDecrement(&m_block.refCount));
-    }
     void STDMETHODCALLTYPE DeletingDestructor(UINT flags) override {
         RunDeletingDestructor(static_cast<Derived*>(this), flags);
     }
 
     Interface* GetInterface() { return static_cast<Interface*>(this); }
-    CObjectBlock& Block() { return m_block; }
+    CObjectBlock& Block() { return Side::m_block; }
     BOOL IsActive() const { return m_active; }
 
 protected:
     explicit CAppObjectExT(IUnknown* outer) {
-        m_block.outer = outer;
-        m_block.delegateToOuter = TRUE;
+        Side::m_block.outer = outer;
+        Side::m_block.delegateToOuter = TRUE;
     }
     ~CAppObjectExT() = default;
-    void EndConstruction() { m_block.delegateToOuter = FALSE; }
+    void EndConstruction() { Side::m_block.delegateToOuter = FALSE; }
 
     // IUnknown and `own` answer with the node's interface (one reference,
     // counted on the outer object).
-    HRESULT AnswerNodeQuery(REFIID own, REFIID iid, void** out) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIidBytes(iid, IID_IUnknown) && !IsEqualIidBytes(iid, own)) return E_NOINTERFACE;
-        *out = GetInterface();
-        GetInterface()->AddRef();
-        return S_OK;
+    HRESULT AnswerNodeQuery(REFIID own, REFIID iid, void** out) { return Side::AnswerQuery(own, iid, out); }
+
+    // Start and Stop of a container node over its CAppObjectExListEx: the
+    // children, then the active flag; Stop the other way round.
+    template <class List>
+    BOOL StartContainer(List& children) {
+        BOOL result = children.StartAll();
+        m_active = TRUE;
+        return result;
+    }
+    template <class List>
+    BOOL StopContainer(List& children) {
+        m_active = FALSE;
+        return children.StopAll();
     }
 
-    CObjectBlock m_block;
     BOOL m_active = FALSE;   // 1 between Start and Stop
 };

@@ -37,7 +37,7 @@ class COutputStatus;
 class CAppcCoreConnection;
 struct CAppEnvironment;
 
-class CAppcCoreConnectionState : public CAppObjectExT<CAppcCoreConnectionState, IUnknown> {
+class CAppcCoreConnectionState final : public CAppObjectExT<CAppcCoreConnectionState, IUnknown> {
 public:
     static const int kCameraCount = 32;
     static const int kInputCount = 32;

@@ -11,3 +11,5 @@
 #include <tarn/audio.h>
 #include <tarn/inout.h>
 #include <tarn/events.h>
+#include <tarn/ptz.h>
+#include <tarn/camera.h>

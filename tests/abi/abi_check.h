@@ -66,5 +66,6 @@ void abi_frames_suite(void);
 void abi_camera_buffer_suite(void);
 void abi_inout_audio_suite(void);
 void abi_server_events_suite(void);
+void abi_server_suite(void);
 
 #endif /* ABI_CHECK_H */

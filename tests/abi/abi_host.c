@@ -52,6 +52,7 @@ static const struct {
     {"camera buffer", abi_camera_buffer_suite},
     {"audio channel, input, output", abi_inout_audio_suite},
     {"server events", abi_server_events_suite},
+    {"server", abi_server_suite},
 };
 
 int main(void) {
