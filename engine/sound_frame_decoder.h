@@ -1,9 +1,6 @@
-// Compressed sound frames (type 33) to 16-bit PCM frames (type 49) through
-// the sound codec table's plug-in decoder. The PCM frame has exactly the
-// part's sample count (value B) at its sample rate (value C); a decode that
-// gives any other count yields nothing.
-//
-// No lock: an audio channel's decoder runs on the socket thread that received
+// CSoundFrameDecoder: compressed sound frames (type 33) in, 16-bit PCM
+// frames (type 49) of exactly the frame's sample count (value B) out. No
+// lock: an audio channel's decoder runs on the socket thread that received
 // the sound.
 #pragma once
 
@@ -13,18 +10,17 @@
 
 class CSoundFrameDecoder {
 public:
-    // Holds one reference on the allocator.
+    // Takes a reference to the allocator (released by the destructor).
     explicit CSoundFrameDecoder(IFrameAllocator* allocator);
     virtual ~CSoundFrameDecoder();
     CSoundFrameDecoder(const CSoundFrameDecoder&) = delete;
     CSoundFrameDecoder& operator=(const CSoundFrameDecoder&) = delete;
 
-    // The PCM frame (one reference for the caller) or NULL; a frame of
-    // another type comes back itself with one more reference; an empty part
-    // gives silence of its sample count.
+    // One reference for the caller, or NULL. Frames of other types come back
+    // themselves with one added reference; an empty payload gives silence.
     IFrame* Decode(IFrame* frame);
 
 private:
     CSoundDecoder m_decoder;
-    IFrameAllocator* m_allocator;
+    IFrameAllocator* m_allocator;   // one reference
 };
