@@ -29,16 +29,9 @@ CAppcCoreAudio::~CAppcCoreAudio() {
     m_microphone = nullptr;
 }
 
-BOOL CAppcCoreAudio::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
-}
+BOOL CAppcCoreAudio::Start() { return StartContainer(m_children); }
 
-BOOL CAppcCoreAudio::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
-}
+BOOL CAppcCoreAudio::Stop() { return StopContainer(m_children); }
 
 HRESULT CAppcCoreAudio::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return AnswerNodeQuery(IID_IUnknown, iid, out);

@@ -29,16 +29,9 @@ CAppcCoreInout::~CAppcCoreInout() {
     }
 }
 
-BOOL CAppcCoreInout::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
-}
+BOOL CAppcCoreInout::Start() { return StartContainer(m_children); }
 
-BOOL CAppcCoreInout::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
-}
+BOOL CAppcCoreInout::Stop() { return StopContainer(m_children); }
 
 HRESULT CAppcCoreInout::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return AnswerNodeQuery(IID_IUnknown, iid, out);

@@ -17,21 +17,20 @@ CAppcCoreNetworkEvents::~CAppcCoreNetworkEvents() {
 }
 
 BOOL CAppcCoreNetworkEvents::Start() {
-    BOOL result = m_children.StartAll();
+    BOOL result = StartContainer(m_children);
     if (!m_thread) {
+        // Runs its message loop and does not listen until enabled.
         CEventThread* thread = new CEventThread(this);
         if (thread->CreateThread())
             m_thread = thread;
         else
             delete thread;
     }
-    m_active = TRUE;
     return result;
 }
 
 BOOL CAppcCoreNetworkEvents::Stop() {
-    m_active = FALSE;
-    BOOL result = m_children.StopAll();
+    BOOL result = StopContainer(m_children);
     if (m_thread) {
         // Ends the loop; the thread's exit closes the listener and the
         // connections on the thread; Stop waits and deletes the object.

@@ -132,6 +132,7 @@ TEST_F(AudioServerTest, StartupExchangeByProtocolVersion) {
         ConnectWith(pv, "audio=0x9 inputs=0x22 outputs=0x1");
         WaitMessages(controlLink, 36, 1);
         if (pv > 9) WaitMessages(controlLink, 41, 1);
+        WaitMessages(videoLink, 11, 1);
         Settle();
         std::vector<std::string> video = {"5:0500", "5:0503", "5:0400", "5:0201", "5:0205", "5:0300",
                                           "11:01000000"};

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(InoutServerTest, ResyncAsksForPresentInputsThenOutputs) {
     ConnectWith(25, "inputs=0x22 outputs=0x1");
-    WaitMessages(videoLink, 5, 4);
+    WaitMessages(videoLink, 11, 1);
     Settle();
     std::vector<std::string> resyncs;
     for (const std::string& sent : Sent(videoLink))
