@@ -37,6 +37,13 @@ std::string NarrowString(const wchar_t* text) {
     return narrow;
 }
 
+void PutWidenedBstr(BSTR* out, const std::string& text) {
+    if (!out)
+        return;
+    const std::wstring wide = WidenString(text);
+    *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
 BOOL SplitPathW(const wchar_t* path, std::wstring* drive, std::wstring* directory, std::wstring* name,
                 std::wstring* extension) {
     // Limits in characters with the terminating NUL, as the buffers of the

@@ -150,7 +150,7 @@ TEST(EngineTree, TheCamerasAreTheServersVideoChannelsAndCountOnTheClient) {
     EXPECT_EQ(nullptr, core->GetCamera(-1, 0));
     EXPECT_EQ(nullptr, core->GetCamera(3, 32));
     EXPECT_NE(nullptr, tree.Server(3)->GetConnectionState().GetVideo());
-    EXPECT_EQ(nullptr, tree.Network()->GetEvents()) << "no event-listener node yet";
+    EXPECT_NE(nullptr, tree.Network()->GetEvents()) << "the event listener is the network's first node";
     tree.Start();
     tree.Stop();
 }
