@@ -5,3 +5,4 @@
 #include <tarn/app_log.h>
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
+#include <tarn/video_plugin.h>

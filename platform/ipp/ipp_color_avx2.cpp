@@ -1,0 +1,152 @@
+// AVX2 versions of the colour conversion rows: 32 pixels a step (16 for the
+// RGB to 4:2:0 rows). In-lane shuffles and packs work on each 128-bit half,
+// so loads are arranged per half and results put in order with permutes.
+#include <immintrin.h>
+#include <string.h>
+
+#include "ipp/ipp_color_coefs.h"
+#include "ipp/ipp_color_shuffles.h"
+#include "ipp/ipp_rows.h"
+
+using namespace ipp_shuffles;
+
+namespace {
+
+constexpr InterleaveTable kInterleave = MakeInterleave();
+
+inline __m256i Broadcast(const int8_t* table) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+inline __m256i Load2(const uint8_t* lo, const uint8_t* hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// One colour of 32 pixels: uvA, uvB hold 16 (U, V) pairs (16-bit; pairs 0..3 |
+// 4..7 and 8..11 | 12..15), y0, y1 the luma of pixels 0..7 | 8..15 and
+// 16..23 | 24..31. See ChromaChannel of the SSE2 rows for the bias.
+inline __m256i ChromaChannel(__m256i uvA, __m256i uvB, __m256i y0, __m256i y1, int cu, int cv) {
+    const __m256i coef = _mm256_set1_epi32((cu & 0xffff) | (cv << 16));
+    const __m256i bias = _mm256_set1_epi32(kChromaRound - 128 * (cu + cv));
+    __m256i a = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(uvA, coef), bias), kChromaShift);
+    __m256i b = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(uvB, coef), bias), kChromaShift);
+    __m256i d = _mm256_packs_epi32(a, b);  // terms 0..3, 8..11 | 4..7, 12..15
+    __m256i s = _mm256_packus_epi16(_mm256_add_epi16(y0, _mm256_unpacklo_epi16(d, d)),
+                                    _mm256_add_epi16(y1, _mm256_unpackhi_epi16(d, d)));
+    return _mm256_permute4x64_epi64(s, 0xd8);  // pixels 0..15 | 16..31
+}
+
+inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int o) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Broadcast(kInterleave.m[o][0])),
+                                           _mm256_shuffle_epi8(g, Broadcast(kInterleave.m[o][1]))),
+                           _mm256_shuffle_epi8(r, Broadcast(kInterleave.m[o][2])));
+}
+
+}  // namespace
+
+void Yuy2Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+        __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
+        __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
+        __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)),
+                                             _mm_unpackhi_epi8(uu, vv), 1);
+        __m256i lo = _mm256_unpacklo_epi8(yy, uv);  // pixels 0..7 | 16..23
+        __m256i hi = _mm256_unpackhi_epi8(yy, uv);  // pixels 8..15 | 24..31
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    if (x < width)
+        Yuy2Row_SSE2(y + x, u + x / 2, v + x / 2, dst + 2 * x, width - x);
+}
+
+void Bgr24Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
+        __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
+        __m256i uvA = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(uu, vv));
+        __m256i uvB = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(uu, vv));
+        __m256i y0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x)));
+        __m256i y1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x + 16)));
+        __m256i b = ChromaChannel(uvA, uvB, y0, y1, kBu, 0);
+        __m256i g = ChromaChannel(uvA, uvB, y0, y1, -kGu, -kGv);
+        __m256i r = ChromaChannel(uvA, uvB, y0, y1, 0, kRv);
+        // Each half gives 48 bytes: pixels 0..15 and 16..31.
+        __m256i o0 = Interleave(b, g, r, 0);
+        __m256i o1 = Interleave(b, g, r, 1);
+        __m256i o2 = Interleave(b, g, r, 2);
+        __m256i* out = reinterpret_cast<__m256i*>(dst + 3 * x);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(o0, o1, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(o2, o0, 0x30));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(o1, o2, 0x31));
+    }
+    if (x < width)
+        Bgr24Row_SSSE3(y + x, u + x / 2, v + x / 2, dst + 3 * x, width - x);
+}
+
+namespace {
+
+inline __m256i Luma8(__m256i rg, __m256i bg) {
+    const __m256i cRG = _mm256_set1_epi32(kYr | ((kYg / 2) << 16));
+    const __m256i cBG = _mm256_set1_epi32(kYb | ((kYg / 2) << 16));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, cRG), _mm256_madd_epi16(bg, cBG)), 16);
+}
+
+inline __m256i Chroma8(__m256i rgA, __m256i bgA, __m256i rgB, __m256i bgB, int cr, int cg, int cb) {
+    const __m256i cRG = _mm256_set1_epi32((cr & 0xffff) | (cg << 16));
+    const __m256i cB = _mm256_set1_epi32(cb & 0xffff);
+    __m256i a = _mm256_add_epi32(_mm256_madd_epi16(rgA, cRG), _mm256_madd_epi16(bgA, cB));
+    __m256i b = _mm256_add_epi32(_mm256_madd_epi16(rgB, cRG), _mm256_madd_epi16(bgB, cB));
+    __m256i sums = _mm256_hadd_epi32(a, b);
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kUvRound)), kUvShift),
+                            _mm256_set1_epi32(128));
+}
+
+}  // namespace
+
+void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                     uint8_t* u, uint8_t* v, int width, int order) {
+    const __m256i mRG = Broadcast(kPairTables[order][0].rg);
+    const __m256i mBG = Broadcast(kPairTables[order][0].bg);
+    // For the register whose upper half is loaded 4 bytes early (see below).
+    const __m256i mRGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].rg),
+                                 reinterpret_cast<const uint8_t*>(kPairTables[order][1].rg));
+    const __m256i mBGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].bg),
+                                 reinterpret_cast<const uint8_t*>(kPairTables[order][1].bg));
+    int x = 0;
+    // Sixteen pixels (48 bytes) a step: halves hold pixels 0..3 | 8..11 and
+    // 4..7 | 12..15, so that the packs come out in order. Pixels 12..15 are
+    // loaded from bytes 32..47, so nothing past the pixels is read.
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* a = rgb0 + 3 * x;
+        const uint8_t* b = rgb1 + 3 * x;
+        __m256i a0 = Load2(a, a + 24), a1 = Load2(a + 12, a + 32);
+        __m256i b0 = Load2(b, b + 24), b1 = Load2(b + 12, b + 32);
+        __m256i rgA0 = _mm256_shuffle_epi8(a0, mRG), bgA0 = _mm256_shuffle_epi8(a0, mBG);
+        __m256i rgA1 = _mm256_shuffle_epi8(a1, mRGEnd), bgA1 = _mm256_shuffle_epi8(a1, mBGEnd);
+        __m256i rgB0 = _mm256_shuffle_epi8(b0, mRG), bgB0 = _mm256_shuffle_epi8(b0, mBG);
+        __m256i rgB1 = _mm256_shuffle_epi8(b1, mRGEnd), bgB1 = _mm256_shuffle_epi8(b1, mBGEnd);
+
+        __m256i ya = _mm256_packs_epi32(Luma8(rgA0, bgA0), Luma8(rgA1, bgA1));  // 0..7 | 8..15
+        __m256i yb = _mm256_packs_epi32(Luma8(rgB0, bgB0), Luma8(rgB1, bgB1));
+        __m256i yy = _mm256_permute4x64_epi64(_mm256_packus_epi16(ya, yb), 0xd8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(yy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(yy, 1));
+
+        __m256i rg0 = _mm256_add_epi16(rgA0, rgB0), bg0 = _mm256_add_epi16(bgA0, bgB0);
+        __m256i rg1 = _mm256_add_epi16(rgA1, rgB1), bg1 = _mm256_add_epi16(bgA1, bgB1);
+        __m256i uu = Chroma8(rg0, bg0, rg1, bg1, kUr, kUg, kUb);  // blocks 0..3 | 4..7
+        __m256i vv = Chroma8(rg0, bg0, rg1, bg1, kVr, kVg, kVb);
+        __m256i uv = _mm256_packs_epi32(uu, vv);   // U 0..3, V 0..3 | U 4..7, V 4..7
+        uv = _mm256_packus_epi16(uv, uv);          // bytes: U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
+        uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+        __m128i uvLow = _mm256_castsi256_si128(uv);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), uvLow);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(uvLow, 8));
+    }
+    if (x < width)
+        Yuv420Rows_SSSE3(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x, order);
+}

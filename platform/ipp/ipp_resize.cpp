@@ -1,0 +1,275 @@
+#include "ipp/ipp_resize.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "ipp/ipp_cpu.h"
+#include "ipp/ipp_rows.h"
+
+// ---- row functions (reference) ----
+
+void BlendRows_C(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width, int f) {
+    int g = 256 - f;
+    for (int i = 0; i < width; ++i)
+        dst[i] = static_cast<uint8_t>((a[i] * g + b[i] * f + 128) >> 8);
+}
+
+void FilterCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, const int32_t* weights) {
+    for (int i = 0; i < width; ++i) {
+        int w0 = weights[i] & 0xffff;
+        int w1 = weights[i] >> 16;
+        const uint8_t* s = src + x[i];
+        int sum = s[0] * w0 + 128;
+        if (w1)
+            sum += s[1] * w1;
+        dst[i] = static_cast<uint8_t>(sum >> 8);
+    }
+}
+
+void HalveCols_C(const uint8_t* src, uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i)
+        dst[i] = static_cast<uint8_t>((src[2 * i] + src[2 * i + 1] + 1) >> 1);
+}
+
+void HalveBox_C(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i) {
+        int top = (a[2 * i] + a[2 * i + 1] + 1) >> 1;
+        int bottom = (b[2 * i] + b[2 * i + 1] + 1) >> 1;
+        dst[i] = static_cast<uint8_t>((top + bottom + 1) >> 1);
+    }
+}
+
+void SkipCols_C(const uint8_t* src, uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i)
+        dst[i] = src[2 * i];
+}
+
+void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x) {
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        dst[i] = src[x[i]];
+        dst[i + 1] = src[x[i + 1]];
+        dst[i + 2] = src[x[i + 2]];
+        dst[i + 3] = src[x[i + 3]];
+    }
+    for (; i < width; ++i)
+        dst[i] = src[x[i]];
+}
+
+namespace {
+
+constexpr int kAlign = 32;
+
+inline int AlignUp(int n) {
+    return (n + kAlign - 1) & ~(kAlign - 1);
+}
+
+// Work area: column index table, column weight table, two filtered rows.
+struct ResizeWork {
+    int32_t* x;
+    int32_t* weights;
+    uint8_t* rows[2];
+};
+
+ResizeWork LayOut(uint8_t* buffer, int dstWidth) {
+    uintptr_t p = (reinterpret_cast<uintptr_t>(buffer) + kAlign - 1) & ~static_cast<uintptr_t>(kAlign - 1);
+    ResizeWork w;
+    w.x = reinterpret_cast<int32_t*>(p);
+    p += AlignUp(4 * dstWidth);
+    w.weights = reinterpret_cast<int32_t*>(p);
+    p += AlignUp(4 * dstWidth);
+    w.rows[0] = reinterpret_cast<uint8_t*>(p);
+    p += AlignUp(dstWidth) + kAlign;
+    w.rows[1] = reinterpret_cast<uint8_t*>(p);
+    return w;
+}
+
+int WorkBytes(int dstWidth) {
+    return kAlign + 2 * AlignUp(4 * dstWidth) + 2 * (AlignUp(dstWidth) + kAlign);
+}
+
+// Linear sample position: the first of the two source pixels and the weight
+// of the second (0..256). A region of n >= 2 pixels never names pixel n - 1
+// as the first, so the second always exists.
+struct LinearPos {
+    int first;
+    int fraction;
+};
+
+LinearPos LinearPosition(int dstIndex, double factor, double shift, int n) {
+    if (n == 1)
+        return {0, 0};
+    double s = (dstIndex + 0.5 - shift) / factor - 0.5;
+    if (s < 0)
+        s = 0;
+    if (s > n - 1)
+        s = n - 1;
+    // s >= 0 here, so truncation is floor (and much cheaper than the C
+    // library's floor, which these tables would call thousands of times).
+    int first = static_cast<int>(s);
+    int fraction = static_cast<int>((s - first) * 256 + 0.5);
+    if (fraction >= 256) {
+        ++first;
+        fraction = 0;
+    }
+    if (first >= n - 1) {
+        first = n - 2;
+        fraction = 256;
+    }
+    return {first, fraction};
+}
+
+int NearestPosition(int dstIndex, double factor, double shift, int n) {
+    double s = (dstIndex + 0.5 - shift) / factor;
+    if (s < 0)
+        return 0;  // floor of a negative position: clipped anyway
+    if (s >= n)
+        return n - 1;
+    return static_cast<int>(s);  // floor for s >= 0
+}
+
+void ResizeNearest(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst, int dstStep, IppRect dstRoi,
+                   double xFactor, double yFactor, double xShift, double yShift, const ResizeWork& work) {
+    const int width = dstRoi.width;
+    bool identity = true, skip = true;  // every column, every second column
+    for (int i = 0; i < width; ++i) {
+        work.x[i] = NearestPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
+        if (work.x[i] != work.x[0] + i)
+            identity = false;
+        if (work.x[i] != work.x[0] + 2 * i)
+            skip = false;
+    }
+    // Gathers of single bytes: the AVX2 gather is slower than plain loads.
+    auto skipCols = IppGetCpuLevel() >= kIppCpuSse2 ? SkipCols_SSE2 : SkipCols_C;
+    int lastRow = -1;
+    uint8_t* lastDst = nullptr;
+    for (int j = 0; j < dstRoi.height; ++j) {
+        int sy = NearestPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+        uint8_t* d = dst + (dstRoi.y + j) * dstStep + dstRoi.x;
+        const uint8_t* s = src + sy * srcStep;
+        if (sy == lastRow)
+            memcpy(d, lastDst, static_cast<size_t>(width));
+        else if (identity)
+            memcpy(d, s + work.x[0], static_cast<size_t>(width));
+        else if (skip)
+            skipCols(s + work.x[0], d, width);
+        else
+            NearestCols_C(s, d, width, work.x);
+        lastRow = sy;
+        lastDst = d;
+    }
+}
+
+void ResizeLinear(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst, int dstStep, IppRect dstRoi,
+                  double xFactor, double yFactor, double xShift, double yShift, const ResizeWork& work) {
+    const int width = dstRoi.width;
+    bool halving = roiSize.width >= 2;
+    for (int i = 0; i < width; ++i) {
+        LinearPos p = LinearPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
+        work.x[i] = p.first;
+        work.weights[i] = (256 - p.fraction) | (p.fraction << 16);
+        if (p.first != work.x[0] + 2 * i || p.fraction != 128)
+            halving = false;
+    }
+    int level = IppGetCpuLevel();
+    // Interpolates source row `sy` across into one of the two cached rows.
+    int cached[2] = {-1, -1};
+    auto filtered = [&](int sy, int keep) -> const uint8_t* {
+        if (cached[0] == sy)
+            return work.rows[0];
+        if (cached[1] == sy)
+            return work.rows[1];
+        int slot = (cached[0] == keep) ? 1 : 0;
+        const uint8_t* s = src + sy * srcStep;
+        uint8_t* t = work.rows[slot];
+        if (halving) {
+            if (level >= kIppCpuAvx2)
+                HalveCols_AVX2(s + work.x[0], t, width);
+            else if (level >= kIppCpuSse2)
+                HalveCols_SSE2(s + work.x[0], t, width);
+            else
+                HalveCols_C(s + work.x[0], t, width);
+        } else if (roiSize.width < 2 || level < kIppCpuSse2) {
+            FilterCols_C(s, t, width, work.x, work.weights);
+        } else {
+            // AVX2 gathers lose to the SSE2 word inserts here.
+            FilterCols_SSE2(s, t, width, work.x, work.weights);
+        }
+        cached[slot] = sy;
+        return t;
+    };
+    auto blend = BlendRows_C;
+    auto box = HalveBox_C;
+    if (level >= kIppCpuSse2) {
+        blend = BlendRows_SSE2;
+        box = HalveBox_SSE2;
+    }
+    if (level >= kIppCpuAvx2) {
+        blend = BlendRows_AVX2;
+        box = HalveBox_AVX2;
+    }
+    for (int j = 0; j < dstRoi.height; ++j) {
+        LinearPos p = LinearPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+        uint8_t* d = dst + (dstRoi.y + j) * dstStep + dstRoi.x;
+        if (p.fraction == 0) {
+            memcpy(d, filtered(p.first, -1), static_cast<size_t>(width));
+        } else if (halving && p.fraction == 128) {
+            // Both halvings in one pass over the two source rows.
+            const uint8_t* s0 = src + p.first * srcStep + work.x[0];
+            box(s0, s0 + srcStep, d, width);
+        } else if (p.fraction == 256) {
+            memcpy(d, filtered(p.first + 1, -1), static_cast<size_t>(width));
+        } else {
+            const uint8_t* r0 = filtered(p.first, p.first + 1);
+            const uint8_t* r1 = filtered(p.first + 1, p.first);
+            blend(r0, r1, d, width, p.fraction);
+        }
+    }
+}
+
+}  // namespace
+
+IppStatus GetResizeBufferSize(IppSize dstSize, int channels, int interpolation, int* bufferSize) {
+    if (!bufferSize)
+        return kIppErrNull;
+    if (dstSize.width <= 0 || dstSize.height <= 0)
+        return kIppErrSize;
+    if (channels != 1 || (interpolation != kIppInterNearest && interpolation != kIppInterLinear))
+        return kIppErrBadArg;
+    *bufferSize = WorkBytes(dstSize.width);
+    return kIppOk;
+}
+
+IppStatus ResizePlane(const uint8_t* src, IppSize srcSize, int srcStep, IppRect srcRoi, uint8_t* dst,
+                      int dstStep, IppRect dstRoi, double xFactor, double yFactor, double xShift,
+                      double yShift, int interpolation, uint8_t* buffer) {
+    if (!src || !dst || !buffer)
+        return kIppErrNull;
+    if (srcSize.width <= 0 || srcSize.height <= 0 || dstRoi.width <= 0 || dstRoi.height <= 0 ||
+        dstRoi.x < 0 || dstRoi.y < 0)
+        return kIppErrSize;
+    if (!(xFactor > 0) || !(yFactor > 0) || !isfinite(xFactor) || !isfinite(yFactor) || !isfinite(xShift) ||
+        !isfinite(yShift))
+        return kIppErrBadArg;
+    if (interpolation != kIppInterNearest && interpolation != kIppInterLinear)
+        return kIppErrBadArg;
+    // The source region, clipped to the picture.
+    int x0 = srcRoi.x < 0 ? 0 : srcRoi.x;
+    int y0 = srcRoi.y < 0 ? 0 : srcRoi.y;
+    long long x1 = static_cast<long long>(srcRoi.x) + srcRoi.width;
+    long long y1 = static_cast<long long>(srcRoi.y) + srcRoi.height;
+    if (x1 > srcSize.width)
+        x1 = srcSize.width;
+    if (y1 > srcSize.height)
+        y1 = srcSize.height;
+    if (x1 <= x0 || y1 <= y0)
+        return kIppErrSize;
+    IppSize roiSize = {static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    const uint8_t* origin = src + y0 * srcStep + x0;
+    ResizeWork work = LayOut(buffer, dstRoi.width);
+    if (interpolation == kIppInterNearest)
+        ResizeNearest(origin, srcStep, roiSize, dst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift, work);
+    else
+        ResizeLinear(origin, srcStep, roiSize, dst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift, work);
+    return kIppOk;
+}

@@ -1,0 +1,27 @@
+// Resize of one 8-bit plane by nearest neighbour or linear interpolation.
+//
+// Destination pixel X (column of the destination picture) takes its value
+// from source position sx = (X + 0.5 - xShift) / xFactor - 0.5 relative to the
+// source region, with pixel centres at integers; rows likewise with yFactor
+// and yShift.
+//   Nearest: source column floor(sx + 0.5), clipped to the region.
+//   Linear:  sx clipped to [0, w - 1], x0 = floor(sx), f = the fraction in
+//            1/256 units (rounded half up); first every needed source row is
+//            interpolated across, t = (s[x0] (256 - f) + s[x0 + 1] f + 128) >> 8,
+//            then two such rows r0, r1 down with the row fraction g:
+//            (r0 (256 - g) + r1 g + 128) >> 8.
+// A region one pixel wide or high repeats that pixel.
+#pragma once
+
+#include "ipp/ipp_types.h"
+
+// Bytes of work area that ResizePlane needs for a destination of this size;
+// `channels` must be 1.
+IppStatus GetResizeBufferSize(IppSize dstSize, int channels, int interpolation, int* bufferSize);
+
+// Resizes the source region (clipped to srcSize) into the destination region.
+// dst addresses the destination picture's pixel (0, 0); dstRoi selects the
+// pixels written. `buffer` holds the GetResizeBufferSize bytes of dstRoi's size.
+IppStatus ResizePlane(const uint8_t* src, IppSize srcSize, int srcStep, IppRect srcRoi, uint8_t* dst,
+                      int dstStep, IppRect dstRoi, double xFactor, double yFactor, double xShift,
+                      double yShift, int interpolation, uint8_t* buffer);
