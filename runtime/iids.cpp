@@ -6,3 +6,4 @@
 #include <tarn/tasks.h>
 #include <tarn/notify.h>
 #include <tarn/video_plugin.h>
+#include <tarn/client.h>
