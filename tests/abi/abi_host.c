@@ -49,6 +49,7 @@ static const struct {
     void (*run)(void);
 } suites[] = {
     {"frames", abi_frames_suite},
+    {"client", abi_client_suite},
 };
 
 int main(void) {
