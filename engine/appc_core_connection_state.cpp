@@ -2,8 +2,66 @@
 
 #include <cstring>
 
-CAppcCoreConnectionState::CAppcCoreConnectionState() {
+#include "engine/appc_connection_record_parts.h"
+#include "engine/appc_core_connection.h"
+#include "engine/engine_seams.h"
+
+namespace {
+IUnknown* OuterOf(CAppcCoreConnection* connection) {
+    return connection ? connection->GetInterface() : nullptr;
+}
+}  // namespace
+
+CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connection, CAppEnvironment* env)
+    : CAppObjectExT(OuterOf(connection)), m_env(env), m_connection(connection), m_parts(nullptr) {
     for (auto& queue : m_cameraQueues) queue.reset(new CSocketVideoBuffer());
+    const CEngineSeams& seams = GetEngineSeams();
+    if (seams.createConnectionParts) m_parts = seams.createConnectionParts(this, connection, env);
+    if (!m_parts) m_parts = new CAppcConnectionRecordParts(this);
+    m_children.Add(m_parts->GetNode(CAppcConnectionParts::kInout));
+    m_children.Add(m_parts->GetNode(CAppcConnectionParts::kVideo));
+    m_children.Add(m_parts->GetNode(CAppcConnectionParts::kAudio));
+    EndConstruction();
+}
+
+CAppcCoreConnectionState::~CAppcCoreConnectionState() {
+    m_children.RemoveAll();
+    // The parts delete the audio, video and inout nodes.
+    delete m_parts;
+}
+
+BOOL CAppcCoreConnectionState::Start() {
+    BOOL result = m_children.StartAll();
+    m_active = TRUE;
+    return result;
+}
+
+BOOL CAppcCoreConnectionState::Stop() {
+    m_active = FALSE;
+    return m_children.StopAll();
+}
+
+CAppObjectEx* CAppcCoreConnectionState::GetParent() { return m_connection; }
+
+HRESULT CAppcCoreConnectionState::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    return AnswerNodeQuery(IID_IUnknown, iid, out);
+}
+
+CAppObjectEx* CAppcCoreConnectionState::GetInout() { return m_parts->GetNode(CAppcConnectionParts::kInout); }
+CAppObjectEx* CAppcCoreConnectionState::GetVideo() { return m_parts->GetNode(CAppcConnectionParts::kVideo); }
+CAppObjectEx* CAppcCoreConnectionState::GetAudio() { return m_parts->GetNode(CAppcConnectionParts::kAudio); }
+
+void CAppcCoreConnectionState::Resync() {
+    m_parts->VideoResync();
+    m_parts->AudioResync();
+    m_parts->InoutResync();
+}
+
+void CAppcCoreConnectionState::Reset() {
+    m_parts->VideoResetAll();
+    m_parts->AudioReset();
+    m_parts->InoutReset();
+    m_status.Reset();
 }
 
 CSocketVideoBuffer* CAppcCoreConnectionState::GetCameraQueue(int camera) {

@@ -1,7 +1,12 @@
-// The part of a server connection that its socket threads borrow: the status
-// record, the two protocol registries, the 32 cameras' own send queues and
-// what the video and control connections learn about the server's cameras,
-// inputs, outputs and audio channels.
+// The container of a server connection's state (an engine node, the only
+// child of its CAppcCoreConnection): the status record, the two protocol
+// registries, the connection's cameras, audio channels and inputs/outputs
+// (its three child nodes, reached through CAppcConnectionParts), the 32
+// cameras' own send queues and what the video and control connections learn
+// about the server's cameras, inputs, outputs and audio channels.
+//
+// The socket threads borrow it; the engine resets and resynchronises it on
+// the UI thread.
 //
 // The socket threads write here and the engine reads. Until the camera,
 // input/output, audio, PTZ and archive objects exist, the records below keep
@@ -18,12 +23,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/app_object_ex.h"
+#include "engine/app_object_ex_list_ex.h"
 #include "engine/app_protocols.h"
 #include "engine/connection_status.h"
 #include "engine/socket_base_buffer.h"
 #include "afx/afx_sync.h"
 
-class CAppcCoreConnectionState {
+class CAppcConnectionParts;
+class CAppcCoreConnection;
+struct CAppEnvironment;
+
+class CAppcCoreConnectionState final : public CAppObjectExT<CAppcCoreConnectionState, IUnknown> {
 public:
     static const int kCameraCount = 32;
     static const int kInputCount = 32;
@@ -58,15 +69,35 @@ public:
         std::string name;
     };
 
-    CAppcCoreConnectionState();
-    ~CAppcCoreConnectionState() = default;
-    CAppcCoreConnectionState(const CAppcCoreConnectionState&) = delete;
-    CAppcCoreConnectionState& operator=(const CAppcCoreConnectionState&) = delete;
+    // Without a connection (tests of the socket threads) the node counts its
+    // own references and its parts are the records-only defaults.
+    explicit CAppcCoreConnectionState(CAppcCoreConnection* connection = nullptr, CAppEnvironment* env = nullptr);
+    ~CAppcCoreConnectionState();
 
-    CConnectionStatus& GetStatus() { return m_status; }
+    // Primary table after the base's: children started inout, video, audio
+    // and stopped in reverse.
+    BOOL STDMETHODCALLTYPE Start() override;
+    BOOL STDMETHODCALLTYPE Stop() override;
+    CAppObjectEx* STDMETHODCALLTYPE GetParent() override;
+    virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out);
+    virtual CConnectionStatus& STDMETHODCALLTYPE GetStatus() { return m_status; }
+    virtual CAppObjectEx* STDMETHODCALLTYPE GetInout();
+    virtual CAppObjectEx* STDMETHODCALLTYPE GetVideo();
+    virtual CAppObjectEx* STDMETHODCALLTYPE GetAudio();
     // The registry whose handlers the control and video sockets take.
-    CAppProtocols& GetProtocols() { return m_protocols[0]; }
-    CAppProtocols& GetSecondProtocols() { return m_protocols[1]; }
+    virtual CAppProtocols& STDMETHODCALLTYPE GetProtocols() { return m_protocols[0]; }
+    virtual CAppProtocols& STDMETHODCALLTYPE GetSecondProtocols() { return m_protocols[1]; }
+
+    // Cameras, then audio, then inputs and outputs learn the server's state
+    // again (after a login).
+    void Resync();
+    // Cameras, audio, inputs and outputs, then the status record, back to
+    // their initial values (which fires what changed).
+    void Reset();
+
+    CAppcConnectionParts& GetParts() { return *m_parts; }
+    CAppcCoreConnection* GetConnection() const { return m_connection; }
+    CAppEnvironment* GetEnvironment() const { return m_env; }
 
     static bool IsObjectIndex(long long index) { return index >= 0 && index < 32; }
 
@@ -131,7 +162,11 @@ private:
         return read(records[index]);
     }
 
+    CAppEnvironment* m_env;
+    CAppcCoreConnection* m_connection;   // the parent node; null in tests of the threads
     CConnectionStatus m_status;
+    CAppcConnectionParts* m_parts;        // owned; owns the inout, video and audio nodes
+    CAppObjectExListEx m_children;        // inout, video, audio
     CAppProtocols m_protocols[2];
     std::unique_ptr<CSocketVideoBuffer> m_cameraQueues[kCameraCount];
 

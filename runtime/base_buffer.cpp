@@ -3,15 +3,14 @@
 #include <string.h>
 
 #include "ipp/ipp_core.h"
+#include "runtime/object_block.h"
 
 CBaseBuffer::~CBaseBuffer() {
     Release();
 }
 
 void STDMETHODCALLTYPE CBaseBuffer::DeletingDestructor(UINT flags) {
-    this->~CBaseBuffer();
-    if (flags & 1)
-        ::operator delete(this);
+    RunDeletingDestructor(this, flags);
 }
 
 void CBaseBuffer::Release() {

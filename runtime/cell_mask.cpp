@@ -2,23 +2,9 @@
 
 #include <string.h>
 
+#include "afx/gdi_guards.h"
+
 namespace {
-
-// A GDI pen or brush, deleted when the scope ends.
-class GdiObject {
-public:
-    explicit GdiObject(HGDIOBJ object) : m_object(object) {}
-    ~GdiObject() {
-        if (m_object)
-            DeleteObject(m_object);
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    HGDIOBJ Get() const { return m_object; }
-
-private:
-    HGDIOBJ m_object;
-};
 
 // Restores the device context's objects and background mode at scope end;
 // declared after the objects it selects, so it runs before they are deleted.
@@ -63,8 +49,8 @@ void CCellMask::SetCell(int column, int row, bool set) {
 void CCellMask::Draw(HDC dc, COLORREF colour, const RECT* cell) const {
     if (!m_enabled || !dc || !cell)
         return;
-    GdiObject pen(CreatePen(PS_SOLID, 1, colour));
-    GdiObject brush(CreateHatchBrush(HS_DIAGCROSS, colour));
+    CGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+    CGdiObject<HBRUSH> brush(CreateHatchBrush(HS_DIAGCROSS, colour));
     if (!pen.Get() || !brush.Get())
         return;
     DcState state(dc);

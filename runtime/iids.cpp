@@ -7,3 +7,5 @@
 #include <tarn/notify.h>
 #include <tarn/video_plugin.h>
 #include <tarn/client.h>
+#include <tarn/camera_buffer.h>
+#include <tarn/server.h>

@@ -1,12 +1,11 @@
 #include "runtime/image_scaler.h"
 
 #include "ipp/ipp_resize.h"
+#include "runtime/object_block.h"
 #include "runtime/picture_convert.h"
 
 void STDMETHODCALLTYPE CImageScaler::DeletingDestructor(UINT flags) {
-    this->~CImageScaler();
-    if (flags & 1)
-        ::operator delete(this);
+    RunDeletingDestructor(this, flags);
 }
 
 BOOL CImageScaler::ScaleYuv420(int srcW, int srcH, const BYTE* const srcPlanes[3], const int srcSteps[3],

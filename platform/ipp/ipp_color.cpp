@@ -72,37 +72,47 @@ void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t
 
 // ---- dispatchers ----
 
-IppStatus ConvertYv12ToYuy2(const uint8_t* const src[3], const int srcStep[3], uint8_t* dst, int dstStep,
-                            IppSize roi) {
+namespace {
+
+using PackedRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
+
+// Rows 2j and 2j + 1 take chroma row j; planes in the order Y, U, V.
+IppStatus Planar420ToPacked(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3],
+                            uint8_t* dst, int dstStep, IppSize roi, PackedRow row) {
+    const void* planes[3] = {y, u, v};
     IppSize even;
-    IppStatus status = CheckYuv420(reinterpret_cast<const void* const*>(src), dst, roi, &even);
+    IppStatus status = CheckYuv420(planes, dst, roi, &even);
     if (status < 0)
         return status;
-    if (!srcStep)
+    if (!steps)
         return kIppErrNull;
-    auto row = Yuy2Row_C;
+    for (int j = 0; j < even.height; ++j)
+        row(y + j * steps[0], u + (j / 2) * steps[1], v + (j / 2) * steps[2], dst + j * dstStep, even.width);
+    return status;
+}
+
+}  // namespace
+
+IppStatus ConvertYv12ToYuy2(const uint8_t* const src[3], const int srcStep[3], uint8_t* dst, int dstStep,
+                            IppSize roi) {
+    if (!src || !srcStep)
+        return kIppErrNull;
+    PackedRow row = Yuy2Row_C;
     int level = IppGetCpuLevel();
     if (level >= kIppCpuSse2)
         row = Yuy2Row_SSE2;
     if (level >= kIppCpuAvx2)
         row = Yuy2Row_AVX2;
     // src holds Y, V, U.
-    for (int j = 0; j < even.height; ++j) {
-        row(src[0] + j * srcStep[0], src[2] + (j / 2) * srcStep[2], src[1] + (j / 2) * srcStep[1],
-            dst + j * dstStep, even.width);
-    }
-    return status;
+    const int steps[3] = {srcStep[0], srcStep[2], srcStep[1]};
+    return Planar420ToPacked(src[0], src[2], src[1], steps, dst, dstStep, roi, row);
 }
 
 IppStatus ConvertYuv420ToBgr24(const uint8_t* const src[3], const int srcStep[3], uint8_t* dst, int dstStep,
                                IppSize roi) {
-    IppSize even;
-    IppStatus status = CheckYuv420(reinterpret_cast<const void* const*>(src), dst, roi, &even);
-    if (status < 0)
-        return status;
-    if (!srcStep)
+    if (!src)
         return kIppErrNull;
-    auto row = Bgr24Row_C;
+    PackedRow row = Bgr24Row_C;
     int level = IppGetCpuLevel();
     if (level >= kIppCpuSse2)
         row = Bgr24Row_SSE2;
@@ -110,11 +120,7 @@ IppStatus ConvertYuv420ToBgr24(const uint8_t* const src[3], const int srcStep[3]
         row = Bgr24Row_SSSE3;
     if (level >= kIppCpuAvx2)
         row = Bgr24Row_AVX2;
-    for (int j = 0; j < even.height; ++j) {
-        row(src[0] + j * srcStep[0], src[1] + (j / 2) * srcStep[1], src[2] + (j / 2) * srcStep[2],
-            dst + j * dstStep, even.width);
-    }
-    return status;
+    return Planar420ToPacked(src[0], src[1], src[2], srcStep, dst, dstStep, roi, row);
 }
 
 namespace {

@@ -50,6 +50,7 @@ static const struct {
 } suites[] = {
     {"frames", abi_frames_suite},
     {"client", abi_client_suite},
+    {"camera buffer", abi_camera_buffer_suite},
 };
 
 int main(void) {

@@ -4,6 +4,8 @@
 #include "runtime/frame_allocator.h"
 #include "runtime/tarn_task_queue.h"
 #include "runtime/task_thread_pool.h"
+#include "runtime/frame_utils.h"
+#include "runtime/simple_frame_buffer2.h"
 
 #include <new>
 
@@ -40,4 +42,18 @@ extern "C" int abi_new_client(void* services, void** out) {
     auto* s = static_cast<ClientServices*>(services);
     return CreateAndHandOver(reinterpret_cast<ITarnClient**>(out), IID_ITarnClient,
                              [s] { return new (std::nothrow) CTarnClient(&s->frames, &s->uiQueue, &s->pool); });
+}
+
+extern "C" void* abi_new_camera_buffer(void) {
+    CSimpleFrameBuffer2* buffer = nullptr;
+    AttachNewObject(buffer, new (std::nothrow) CSimpleFrameBuffer2);
+    return static_cast<ICameraBuffer*>(buffer);
+}
+
+extern "C" void* abi_camera_buffer_store_picture(void* buffer, void* allocator, int w, int h, long long time) {
+    IFrame* frame = CreateYuv420Frame(static_cast<IFrameAllocator*>(allocator), 0, time, w, h, 0);
+    static_cast<CSimpleFrameBuffer2*>(static_cast<ICameraBuffer*>(buffer))->SetFrame(frame);
+    if (frame)
+        frame->Release();
+    return frame;
 }

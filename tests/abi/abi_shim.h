@@ -21,6 +21,12 @@ void* abi_client_services_ui_queue(void* services);
  * (the services must outlive it); 1 when out was given. */
 int abi_new_client(void* services, void** out);
 
+/* A new camera frame buffer as its ICameraBuffer, with one reference. */
+void* abi_new_camera_buffer(void);
+/* Stores a new w x h picture of the allocator in the buffer, as a camera's
+ * decoder does; returns the frame (the buffer holds the only reference). */
+void* abi_camera_buffer_store_picture(void* buffer, void* allocator, int w, int h, long long time);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "ipp/ipp_cpu.h"
 #include "ipp/ipp_plane.h"
 #include "runtime/base_buffer.h"
@@ -25,46 +26,19 @@ namespace {
 
 double g_batchSeconds = 0.15;
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / frequency.QuadPart;
-}
-
-// Calls per second, best of three batches of about g_batchSeconds each.
-double CallsPerSecond(const std::function<void()>& call) {
-    call();  // warm the caches and the buffers
-    double best = 0;
-    for (int batch = 0; batch < 3; ++batch) {
-        int calls = 0;
-        double start = Now(), elapsed = 0;
-        do {
-            call();
-            ++calls;
-            elapsed = Now() - start;
-        } while (elapsed < g_batchSeconds);
-        double rate = calls / elapsed;
-        if (rate > best)
-            best = rate;
-    }
-    return best;
-}
-
-// A source picture of w x h: 4:2:0 planes and a bottom-up 24-bit bitmap.
-struct Source {
-    Source(int w, int h) : w(w), h(h) {
-        std::mt19937 rng(1);
-        yuv.SetSize(w * h * 3 / 2, FALSE);
-        bmp.SetSize(GetRgb24Stride(w) * h, FALSE);
-        for (int i = 0; i < yuv.GetSize(); ++i)
-            yuv.GetData()[i] = static_cast<BYTE>(rng() >> 24);
-        for (int i = 0; i < bmp.GetSize(); ++i)
-            bmp.GetData()[i] = static_cast<BYTE>(rng() >> 24);
+// A w x h picture: 4:2:0 planes in one block and a bottom-up 24-bit bitmap,
+// seeded random bytes when `fill`.
+struct Picture {
+    Picture(int w, int h, bool fill) : w(w), h(h) {
+        yuv.SetSize(w * h * 3 / 2 + 64, FALSE);
+        bmp.SetSize(GetRgb24Stride(w) * h + 64, FALSE);
+        if (fill) {
+            std::mt19937 rng(1);
+            for (int i = 0; i < yuv.GetSize(); ++i)
+                yuv.GetData()[i] = static_cast<BYTE>(rng() >> 24);
+            for (int i = 0; i < bmp.GetSize(); ++i)
+                bmp.GetData()[i] = static_cast<BYTE>(rng() >> 24);
+        }
         planes[0] = yuv.GetData();
         planes[1] = planes[0] + w * h;
         planes[2] = planes[1] + (w / 2) * (h / 2);
@@ -73,22 +47,6 @@ struct Source {
     }
     int w, h;
     CBaseBuffer yuv, bmp;
-    const BYTE* planes[3];
-    int steps[3];
-};
-
-struct Target {
-    Target(int w, int h) : w(w), h(h) {
-        yuv.SetSize(w * h * 3 / 2 + 64, FALSE);
-        packed.SetSize(GetRgb24Stride(w) * h + 64, FALSE);
-        planes[0] = yuv.GetData();
-        planes[1] = planes[0] + w * h;
-        planes[2] = planes[1] + (w / 2) * (h / 2);
-        steps[0] = w;
-        steps[1] = steps[2] = w / 2;
-    }
-    int w, h;
-    CBaseBuffer yuv, packed;
     BYTE* planes[3];
     int steps[3];
 };
@@ -98,30 +56,30 @@ struct Kernel {
     std::function<void()> call;
 };
 
-void Report(const std::string& name, int level, const char* levelName, const Source& s,
+void Report(const std::string& name, int level, const char* levelName, const Picture& s,
             const std::function<void()>& call) {
     IppForceCpuLevel(level);
-    double mpx = CallsPerSecond(call) * s.w * s.h / 1e6;
+    double mpx = CallsPerSecond(call, g_batchSeconds) * s.w * s.h / 1e6;
     printf("%s@%dx%d/%s %.1f\n", name.c_str(), s.w, s.h, levelName, mpx);
     fflush(stdout);
 }
 
 void Bench(int w, int h) {
-    Source s(w, h);
-    Target same(w, h), half(w / 2, h / 2), up(w * 4 / 3, h * 4 / 3), nearest(704 < w ? 704 : w / 2,
-                                                                               576 < h ? 576 : h / 2);
+    Picture s(w, h, true);
+    Picture same(w, h, false), half(w / 2, h / 2, false), up(w * 4 / 3, h * 4 / 3, false),
+        nearest(704 < w ? 704 : w / 2, 576 < h ? 576 : h / 2, false);
     CImageScaler scaler;
     std::vector<Kernel> kernels = {
         {"yuv420_to_yuy2",
          [&] {
              Yuv420ToYuy2(w, h, s.planes[0], s.steps[0], s.planes[1], s.steps[1], s.planes[2], s.steps[2],
-                          same.packed.GetData(), 2 * w);
+                          same.bmp.GetData(), 2 * w);
          }},
         {"yuv420_to_bgr24",
          [&] {
              int stride = GetRgb24Stride(w);
              Yuv420ToBgr24(w, h, s.planes[0], s.steps[0], s.planes[1], s.steps[1], s.planes[2], s.steps[2],
-                           same.packed.GetData() + stride * (h - 1), -stride);
+                           same.bmp.GetData() + stride * (h - 1), -stride);
          }},
         {"bgr24_to_yuv420", [&] { Rgb24DibToYuv420Frame(w, h, s.bmp.GetData(), same.yuv.GetData()); }},
         {"scale_linear_to_" + std::to_string(half.w) + "x" + std::to_string(half.h),

@@ -3,35 +3,13 @@
 // libyuv-dev is installed. Output: "libyuv:name@WxH value" in source Mpx/s.
 #include <libyuv.h>
 #include <stdio.h>
-#include <time.h>
+
+#include "bench_timing.h"
 
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
-
-static double Now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-static double CallsPerSecond(const std::function<void()>& call) {
-    call();
-    double best = 0;
-    for (int batch = 0; batch < 3; ++batch) {
-        int calls = 0;
-        double start = Now(), elapsed = 0;
-        do {
-            call();
-            ++calls;
-            elapsed = Now() - start;
-        } while (elapsed < 0.15);
-        if (calls / elapsed > best)
-            best = calls / elapsed;
-    }
-    return best;
-}
 
 static void Bench(int w, int h) {
     std::mt19937 rng(1);
@@ -69,7 +47,7 @@ static void Bench(int w, int h) {
          [&] { scale(nw, nh, libyuv::kFilterNone); }},
     };
     for (auto& k : kernels)
-        printf("libyuv:%s@%dx%d %.1f\n", k.name.c_str(), w, h, CallsPerSecond(k.call) * w * h / 1e6);
+        printf("libyuv:%s@%dx%d %.1f\n", k.name.c_str(), w, h, CallsPerSecond(k.call, 0.15) * w * h / 1e6);
 }
 
 int main() {

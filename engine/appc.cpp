@@ -1,0 +1,37 @@
+#include "engine/appc.h"
+
+#include "engine/appc_core.h"
+
+namespace {
+// ITarnClient derives from IUnknown alone, so its table starts with
+// IUnknown's and the pointer is the same.
+IUnknown* OuterOf(ITarnClient* client) { return reinterpret_cast<IUnknown*>(client); }
+}  // namespace
+
+CAppc::CAppc(CAppEnvironment* env, ITarnClient* client)
+    : CAppObjectExT(OuterOf(client)), m_env(env), m_client(client) {
+    m_core = new CAppcCore(this, env);
+    m_children.Add(m_core);
+    EndConstruction();
+}
+
+CAppc::~CAppc() {
+    m_children.RemoveAll();
+    CAppObjectEx::DeleteNode(m_core);
+    m_core = nullptr;
+}
+
+BOOL CAppc::Start() {
+    BOOL result = m_children.StartAll();
+    m_active = TRUE;
+    return result;
+}
+
+BOOL CAppc::Stop() {
+    m_active = FALSE;
+    return m_children.StopAll();
+}
+
+HRESULT CAppc::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    return AnswerNodeQuery(IID_IUnknown, iid, out);
+}

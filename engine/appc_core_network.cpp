@@ -1,0 +1,52 @@
+#include "engine/appc_core_network.h"
+
+#include "engine/appc_core.h"
+#include "engine/appc_core_connection.h"
+#include "engine/engine_seams.h"
+
+namespace {
+IUnknown* OuterOf(CAppcCore* core) { return core ? core->GetInterface() : nullptr; }
+}  // namespace
+
+CAppcCoreNetwork::CAppcCoreNetwork(CAppcCore* core, CAppEnvironment* env)
+    : CAppObjectExT(OuterOf(core)), m_env(env), m_core(core) {
+    const CEngineSeams& seams = GetEngineSeams();
+    if (seams.createNetworkEvents) m_events = seams.createNetworkEvents(this, env);
+    m_children.Add(m_events);
+    for (int i = 0; i < kConnectionCount; ++i) {
+        m_connections[i] = new CAppcCoreConnection(i, this, env);
+        m_children.Add(m_connections[i]);
+    }
+    EndConstruction();
+}
+
+CAppcCoreNetwork::~CAppcCoreNetwork() {
+    m_children.RemoveAll();
+    for (CAppcCoreConnection*& connection : m_connections) {
+        CAppObjectEx::DeleteNode(connection);
+        connection = nullptr;
+    }
+    CAppObjectEx::DeleteNode(m_events);
+    m_events = nullptr;
+}
+
+BOOL CAppcCoreNetwork::Start() {
+    BOOL result = m_children.StartAll();
+    m_active = TRUE;
+    return result;
+}
+
+BOOL CAppcCoreNetwork::Stop() {
+    m_active = FALSE;
+    return m_children.StopAll();
+}
+
+CAppObjectEx* CAppcCoreNetwork::GetParent() { return m_core; }
+
+HRESULT CAppcCoreNetwork::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    return AnswerNodeQuery(IID_IUnknown, iid, out);
+}
+
+CAppcCoreConnection* CAppcCoreNetwork::GetConnection(int index) {
+    return index >= 0 && index < kConnectionCount ? m_connections[index] : nullptr;
+}
