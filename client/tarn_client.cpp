@@ -1,36 +1,71 @@
 #include "client/tarn_client.h"
 
-#include "afx/module_state.h"
+#include <new>
 
-CTarnClient::CTarnClient(IFrameAllocator* frameAllocator, ITaskScheduler* uiQueue, ITaskQueue* workerPool)
-    : m_environment{workerPool, uiQueue, frameAllocator} {
+#include "afx/module_state.h"
+#include "engine/appc.h"
+#include "engine/appc_core.h"
+#include "engine/appc_core_connection.h"
+#include "engine/appc_core_network.h"
+
+namespace {
+
+// The event listener's host interface comes with the listener itself; until
+// the network has one, a client has no server events.
+ITarnServerEvents* ServerEventsOf(CAppObjectEx* events) {
+    (void)events;
+    return nullptr;
+}
+
+}  // namespace
+
+CTarnClient::CTarnClient(IFrameAllocator* frameAllocator, ITaskScheduler* uiQueue, ITaskQueue* workerPool) {
     // m_soundPlayer is built by now, its sound thread suspended until a
     // channel is added.
     CModuleStateGuard moduleState;
-    m_engine = CreateClientEngine(&m_environment, this);
-    StartClientEngine(m_engine);
+    m_environment.workerPool = workerPool;
+    m_environment.uiScheduler = uiQueue;
+    m_environment.frameAllocator = frameAllocator;
+    // The whole tree: 16 connections with their parts. Its reference counts
+    // go to this client.
+    m_engine = new (std::nothrow) CAppc(&m_environment, this);
+    // The event-listener thread starts, not listening; nothing connects.
+    if (m_engine)
+        m_engine->Start();
 }
 
 CTarnClient::~CTarnClient() {
+    // The engine's stop and delete may count references on this client,
+    // whose count is 0 now: the object must not be deleted a second time.
+    m_block.deleteOnRelease = FALSE;
     {
         CModuleStateGuard moduleState;
-        StopClientEngine(m_engine);
-        DeleteClientEngine(m_engine);
-        m_engine = nullptr;
+        if (m_engine) {
+            // Connections 15 down to 0 disconnect, then the event listener stops.
+            m_engine->Stop();
+            // The archive timer threads end with their objects.
+            CAppObjectEx::DeleteNode(m_engine);
+            m_engine = nullptr;
+        }
     }
     // m_soundPlayer goes after this body and ends the sound thread.
+}
+
+CAppcCoreNetwork* CTarnClient::Network() const {
+    CAppcCore* core = m_engine ? m_engine->GetCore() : nullptr;
+    return core ? core->GetNetwork() : nullptr;
 }
 
 // The facades come with the video window, the archive time map, the audio
 // player and the AVI writer; until then each creator hands out NULL.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
     CModuleStateGuard moduleState;
-    if (!out)
-        return FALSE;
-    *out = nullptr;
     // The bitmap passes into the view's ownership; without a view it goes now.
     if (icons)
         DeleteObject(icons);
+    if (!out)
+        return FALSE;
+    *out = nullptr;
     return TRUE;
 }
 
@@ -62,25 +97,30 @@ BOOL STDMETHODCALLTYPE CTarnClient::CreateAviWriter(IAviFrameWriterEx** out) {
 
 LONG STDMETHODCALLTYPE CTarnClient::GetServerCount() {
     CModuleStateGuard moduleState;
-    return ClientEngineConnectionCount(m_engine);
+    CAppcCoreNetwork* network = Network();
+    return network ? network->GetConnectionCount() : 0;
 }
 
 CAppcCoreConnection* STDMETHODCALLTYPE CTarnClient::GetConnection(LONG index) {
     CModuleStateGuard moduleState;
-    return ClientEngineConnection(m_engine, index);
+    CAppcCoreNetwork* network = Network();
+    if (!network || index < 0 || index >= network->GetConnectionCount())
+        return nullptr;
+    return network->GetConnection(index);
 }
 
 ITarnServer* STDMETHODCALLTYPE CTarnClient::GetServer(LONG index) {
     CAppcCoreConnection* connection = GetConnection(index);
-    return connection ? ClientEngineServer(connection) : nullptr;
+    return connection ? static_cast<ITarnServer*>(connection) : nullptr;
 }
 
 ITarnServerEvents* STDMETHODCALLTYPE CTarnClient::GetServerEvents() {
     CModuleStateGuard moduleState;
-    return ClientEngineServerEvents(m_engine);
+    CAppcCoreNetwork* network = Network();
+    return network ? ServerEventsOf(network->GetEvents()) : nullptr;
 }
 
 ITaskScheduler* STDMETHODCALLTYPE CTarnClient::GetUiQueue() {
     CModuleStateGuard moduleState;
-    return m_environment.uiQueue;
+    return m_environment.uiScheduler;
 }

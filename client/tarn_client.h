@@ -10,9 +10,13 @@
 
 #include <tarn/client.h>
 
-#include "client/client_engine.h"
 #include "client/sound_play_simple.h"
+#include "engine/app_environment.h"
 #include "runtime/object_block.h"
+
+class CAppc;
+class CAppcCoreConnection;
+class CAppcCoreNetwork;
 
 // The client's table: ITarnClient, then the deleting destructor and the
 // engine connection getter ahead of NonDelegatingQueryInterface.
@@ -44,10 +48,13 @@ public:
     CAppcCoreConnection* STDMETHODCALLTYPE GetConnection(LONG index) override;
 
     CSoundPlaySimple& SoundPlayer() { return m_soundPlayer; }
-    const CClientEnvironment& Environment() const { return m_environment; }
+    CAppEnvironment& Environment() { return m_environment; }
+    CAppc* Engine() const { return m_engine; }
 
 private:
-    CAppc* m_engine = nullptr;
-    CClientEnvironment m_environment;
+    CAppcCoreNetwork* Network() const;
+
+    CAppc* m_engine = nullptr;          // owned
+    CAppEnvironment m_environment;      // read by every engine object
     CSoundPlaySimple m_soundPlayer;
 };

@@ -99,7 +99,10 @@ static void walk_client(void) {
     CHECK_INT("client Release", ABI_RELEASE(client), 1);
 
     servers = ((AbiGetLong)ABI_SLOT(client, C_SERVER_COUNT))(client);
-    CHECK_TRUE("GetServerCount (7) within 0..16", servers >= 0 && servers <= 16);
+    CHECK_INT("GetServerCount (7)", servers, 16);
+    CHECK_TRUE("GetServer(0) (8)", ((AbiGetPtrAt)ABI_SLOT(client, C_SERVER))(client, 0) != NULL);
+    CHECK_TRUE("GetServer(15) (8)", ((AbiGetPtrAt)ABI_SLOT(client, C_SERVER))(client, 15) != NULL);
+    CHECK_TRUE("GetConnection(0) (13)", ((AbiGetPtrAt)ABI_SLOT(client, C_CONNECTION))(client, 0) != NULL);
     CHECK_PTR("GetServer(-1) (8)", ((AbiGetPtrAt)ABI_SLOT(client, C_SERVER))(client, -1), NULL);
     CHECK_PTR("GetServer(16) (8)", ((AbiGetPtrAt)ABI_SLOT(client, C_SERVER))(client, 16), NULL);
     CHECK_PTR("GetConnection(-1) (13)", ((AbiGetPtrAt)ABI_SLOT(client, C_CONNECTION))(client, -1), NULL);

@@ -6,6 +6,7 @@
 //   tarn_client_host.exe factory|defaults|hostpool|novideo
 #include <initguid.h>
 #include <tarn/client.h>
+#include <tarn/server.h>
 
 #include <tlhelp32.h>
 
@@ -219,12 +220,26 @@ void CheckClient(ITarnClientFactory* factory) {
     CHECK_INT("count after the queries", client->GetRefCount(), 1);
 
     CHECK_PTR("client's UI queue is the factory's", client->GetUiQueue(), factory->GetUiQueue());
-    LONG servers = client->GetServerCount();
+    CHECK_INT("GetServerCount", client->GetServerCount(), 16);
     CHECK_PTR("GetServer(-1)", client->GetServer(-1), nullptr);
-    CHECK_PTR("GetServer(count)", client->GetServer(servers), nullptr);
     CHECK_PTR("GetServer(16)", client->GetServer(16), nullptr);
+    for (LONG i = 0; i < 16; ++i) {
+        ITarnServer* server = client->GetServer(i);
+        CHECK_TRUE("a server before any connection", server != nullptr);
+        if (!server)
+            continue;
+        CHECK_INT("its index", server->GetIndex(), i);
+        CHECK_PTR("its client", server->GetClient(), client);
+        CHECK_INT("idle", server->GetState(), TARN_SERVER_IDLE);
+    }
+    CHECK_INT("the getters add no reference", client->GetRefCount(), 1);
 
     ITarnArchMapView* map = static_cast<ITarnArchMapView*>(kSentinel);
+    CHECK_INT("CreateArchMapView(0)", client->CreateArchMapView(&map, 0, nullptr), 1);
+    CHECK_TRUE("... out written", map != kSentinel);
+    if (map && map != kSentinel)
+        reinterpret_cast<IUnknown*>(map)->Release();
+    map = static_cast<ITarnArchMapView*>(kSentinel);
     CHECK_INT("CreateArchMapView(16)", client->CreateArchMapView(&map, 16, nullptr), 0);
     CHECK_PTR("... leaves out untouched", map, kSentinel);
     CHECK_INT("CreateArchMapView(-1)", client->CreateArchMapView(&map, -1, nullptr), 0);
@@ -249,10 +264,42 @@ void CheckClient(ITarnClientFactory* factory) {
     CHECK_INT("CreateAviWriter without out", client->CreateAviWriter(nullptr), 0);
     CHECK_INT("count after the creators", client->GetRefCount(), 1);
 
+    // A server that refuses the connection: its socket threads run (and
+    // re-connect) until the client goes.
+    ITarnServer* server = client->GetServer(3);
+    IUnknown* held = nullptr;
+    CHECK_TRUE("the client's sound thread exists", ThreadsOfThisProcess() > threadsBefore);
+    if (server) {
+        int threadsIdle = ThreadsOfThisProcess();
+        BSTR host = SysAllocString(L"127.0.0.1");
+        BSTR user = SysAllocString(L"user");
+        BSTR password = SysAllocString(L"password");
+        server->Connect(host, 1, user, password, 0, 0);
+        SysFreeString(host);
+        SysFreeString(user);
+        SysFreeString(password);
+        CHECK_TRUE("Connect started socket threads", ThreadsOfThisProcess() >= threadsIdle + 2);
+        // A camera, when the server has one, else the server itself.
+        held = server->GetVideoChannelCount() > 0 ? reinterpret_cast<IUnknown*>(server->GetVideoChannel(0))
+                                                  : reinterpret_cast<IUnknown*>(server);
+        if (held)
+            held->AddRef();
+    }
+    CHECK_INT("a held engine interface counts on the client", client->GetRefCount(), held ? 2 : 1);
+    for (int i = 0; i < 10; ++i) {
+        PumpMessages();
+        Sleep(20);
+    }
+    ULONG left = client->Release();
+    CHECK_INT("the client's own Release", left, held ? 1 : 0);
+    if (held) {
+        // The client is still there: its server answers.
+        CHECK_INT("the server of a released client", server->GetIndex(), 3);
+        CHECK_INT("the last Release", held->Release(), 0);
+    }
     PumpMessages();
-    CHECK_INT("last Release", client->Release(), 0);
-    // The client's sound thread (and, with an engine, its socket, event and
-    // archive threads) have all ended.
+    // The client's sound thread and its engine's socket, event and archive
+    // threads have all ended.
     CHECK_INT("threads after the client went", ThreadsSettleTo(threadsBefore), threadsBefore);
 }
 
