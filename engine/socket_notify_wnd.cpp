@@ -1,15 +1,10 @@
 #include "engine/socket_notify_wnd.h"
 
+#include "afx/this_module.h"
+
 namespace {
 const char kClassName[] = "TarnSocketNotifyWnd";
 const char kWindowName[] = "KELS_NOTIFY_WND";
-
-HINSTANCE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
-    return module;
-}
 }  // namespace
 
 CSocketNotifyWnd::CSocketNotifyWnd(CSocketNotifyTarget* target) : m_target(target) {}
@@ -27,7 +22,7 @@ CSocketNotifyWnd::~CSocketNotifyWnd() {
 BOOL CSocketNotifyWnd::Create() {
     if (m_hwnd)
         return TRUE;
-    HINSTANCE instance = ThisModule();
+    HINSTANCE instance = ThisModuleHandle();
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = WindowProc;

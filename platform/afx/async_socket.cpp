@@ -2,6 +2,7 @@
 
 #include <map>
 #include "afx/scoped_lock.h"
+#include "afx/this_module.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ const UINT kLastSocketMessage = 0xBFFF;
 // Asks the owning thread to destroy an unused window (its last socket closed
 // on another thread).
 const UINT kDropWindowMessage = WM_APP + 0x0FFF;
-
-HINSTANCE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
-    return module;
-}
 
 }  // namespace
 
@@ -69,7 +63,7 @@ void DestroyThreadWindow(SocketThreadWindow* w) {
 std::shared_ptr<SocketThreadWindow> SocketThreadWindow::ForThisThread() {
     if (t_window && *t_window && (*t_window)->hwnd)
         return *t_window;
-    HINSTANCE instance = ThisModule();
+    HINSTANCE instance = ThisModuleHandle();
     if (!RegisterSinkClass(instance))
         return nullptr;
     std::shared_ptr<SocketThreadWindow> w(new (std::nothrow) SocketThreadWindow);
@@ -324,9 +318,13 @@ void CAsyncSocket::Close() {
 }
 
 namespace {
-BOOL AddressText(const sockaddr_in& a, std::string& address, UINT& port) {
+// The IPv4 address text and port that getpeername or getsockname gives.
+BOOL AddressOf(int(WSAAPI* query)(SOCKET, sockaddr*, int*), SOCKET s, std::string& address, UINT& port) {
+    sockaddr_in a = {};
+    int length = sizeof(a);
     char text[INET_ADDRSTRLEN] = {};
-    if (!inet_ntop(AF_INET, const_cast<in_addr*>(&a.sin_addr), text, sizeof(text)))
+    if (query(s, reinterpret_cast<sockaddr*>(&a), &length) != 0 ||
+        !inet_ntop(AF_INET, &a.sin_addr, text, sizeof(text)))
         return FALSE;
     address = text;
     port = ntohs(a.sin_port);
@@ -335,19 +333,11 @@ BOOL AddressText(const sockaddr_in& a, std::string& address, UINT& port) {
 }  // namespace
 
 BOOL CAsyncSocket::GetPeerName(std::string& address, UINT& port) const {
-    sockaddr_in a = {};
-    int length = sizeof(a);
-    if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        return FALSE;
-    return AddressText(a, address, port);
+    return AddressOf(getpeername, m_hSocket, address, port);
 }
 
 BOOL CAsyncSocket::GetSockName(std::string& address, UINT& port) const {
-    sockaddr_in a = {};
-    int length = sizeof(a);
-    if (getsockname(m_hSocket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        return FALSE;
-    return AddressText(a, address, port);
+    return AddressOf(getsockname, m_hSocket, address, port);
 }
 
 BOOL CAsyncSocket::SetSockOpt(int option, const void* value, int length, int level) {

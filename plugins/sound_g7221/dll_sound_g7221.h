@@ -5,6 +5,7 @@
 
 #include <tarn/codec_plugin.h>
 #include <runtime/object_block.h>
+#include <runtime/dll_version.h>
 
 #include "usc_codec.h"
 
@@ -14,19 +15,6 @@ class VSoundId {};
 // Sound types: 15, 16 and 17; any other type given to a creator means 32000.
 enum : int { kSoundType16k = 15, kSoundType24k = 16, kSoundType32k = 17 };
 int SoundTypeBitRate(int type);
-
-class CDllVersion : public CUnknownObject<CDllVersion, IDllVersion> {
-public:
-    CDllVersion(int kind, int version) : m_kind(kind), m_version(version) {}
-    static REFIID Iid() { return IID_IDllVersion; }
-
-    int STDMETHODCALLTYPE GetKind() override { return m_kind; }
-    int STDMETHODCALLTYPE GetVersion() override { return m_version; }
-
-private:
-    int m_kind;
-    int m_version;
-};
 
 class VSoundDecoderG7221 : public CUnknownObject<VSoundDecoderG7221, VSoundDecoder>,
                            public CUscDecoder,

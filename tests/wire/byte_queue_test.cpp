@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "engine/byte_queue.h"
+#include "wire_test_util.h"
 
 namespace {
 
-std::vector<BYTE> Pattern(int n, int seed) {
-    std::vector<BYTE> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<BYTE>(seed + i * 7);
-    return v;
-}
-
 TEST(ByteQueue, UnreadBytesFollowTheReadOffset) {
     CByteQueue q(CByteQueue::kSocketQueue);
-    std::vector<BYTE> a = Pattern(10, 1), b = Pattern(5, 50);
+    std::vector<BYTE> a = TestPattern(10, 1), b = TestPattern(5, 50);
     ASSERT_TRUE(q.Append(a.data(), 10));
     q.Consume(4);
     ASSERT_TRUE(q.Append(b.data(), 5));
@@ -27,7 +21,7 @@ TEST(ByteQueue, UnreadBytesFollowTheReadOffset) {
 
 TEST(ByteQueue, CompactsOnlyPastTheThreshold) {
     CByteQueue q(CByteQueue::kSocketQueue);
-    std::vector<BYTE> data = Pattern(150000, 3);
+    std::vector<BYTE> data = TestPattern(150000, 3);
     ASSERT_TRUE(q.Append(data.data(), 150000));
     q.Consume(100000);
     EXPECT_EQ(100000, q.ReadOffset()) << "exactly the threshold: no compaction yet";
@@ -41,7 +35,7 @@ TEST(ByteQueue, CompactsOnlyPastTheThreshold) {
 
 TEST(ByteQueue, ConsumeIsClampedToTheUnreadBytes) {
     CByteQueue q(CByteQueue::kSendBufferQueue);
-    std::vector<BYTE> data = Pattern(20, 0);
+    std::vector<BYTE> data = TestPattern(20, 0);
     q.Append(data.data(), 20);
     q.Consume(-5);
     EXPECT_EQ(20, q.Count());
@@ -82,7 +76,7 @@ TEST(ByteQueue, AMessageJustBelowTheCapIsQueuedWhole) {
     CByteQueue q(CByteQueue::kSendBufferQueue);
     std::vector<BYTE> fill(CByteQueue::kSendBufferCap - 3, 1);
     ASSERT_TRUE(q.Append(fill.data(), static_cast<int>(fill.size())));
-    std::vector<BYTE> payload = Pattern(1000, 9);
+    std::vector<BYTE> payload = TestPattern(1000, 9);
     ASSERT_TRUE(q.AppendMessage(77, payload.data(), 600, payload.data() + 600, 400))
         << "the cap is tested once, before the header";
     const BYTE* m = q.Front() + fill.size();

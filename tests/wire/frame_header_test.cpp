@@ -75,10 +75,10 @@ TEST(FrameHeader, AShortPayloadLeavesThePreviousValues) {
 }
 
 TEST(FrameHeader, JfifPayloadTakesItsSizeFromTheStartOfFrame) {
-    JfifSpec spec;
-    spec.width = 1918;
-    spec.height = 1078;
-    std::vector<BYTE> jpeg = MakeJfif(spec);
+    JfifLayout layout;
+    layout.width = 1918;
+    layout.height = 1078;
+    std::vector<BYTE> jpeg = MakeJfif(layout);
     GuardedBuffer buffer(jpeg);
     CFrameHeader h;
     h.Parse(buffer.data(), buffer.size());
@@ -92,8 +92,8 @@ std::vector<BYTE> Prefixed(int prefixBytes, int32_t n, int skip) {
     std::vector<BYTE> v(skip, 0);
     for (int i = 0; i < prefixBytes; ++i)
         v[i] = static_cast<BYTE>(n >> (8 * i));
-    JfifSpec spec;
-    std::vector<BYTE> jpeg = MakeJfif(spec);
+    JfifLayout layout;
+    std::vector<BYTE> jpeg = MakeJfif(layout);
     v.insert(v.end(), jpeg.begin(), jpeg.end());
     return v;
 }

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::vector<BYTE> Payload(int n, int seed) {
-    std::vector<BYTE> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<BYTE>(seed + i * 31);
-    return v;
-}
-
 struct HeaderCase {
     int type;
     int length;
@@ -26,7 +19,7 @@ TEST(Framing, HeaderLimits) {
     };
     for (const HeaderCase& c : cases) {
         RecordingSocket s;
-        std::vector<BYTE> payload = Payload(c.handled ? c.length : 16, c.type);
+        std::vector<BYTE> payload = TestPattern(c.handled ? c.length : 16, c.type);
         s.Feed(FrameBytes(c.type, c.length, payload), CBaseSocket::kReceiveBufferSize);
         if (c.handled) {
             ASSERT_EQ(1u, s.messages.size()) << "type " << c.type << ", length " << c.length;
@@ -42,7 +35,7 @@ TEST(Framing, HeaderLimits) {
 
 TEST(Framing, AHeaderSplitByteByByteIsHandledOnceWhole) {
     RecordingSocket s;
-    std::vector<BYTE> payload = Payload(9, 4);
+    std::vector<BYTE> payload = TestPattern(9, 4);
     std::vector<BYTE> bytes = FrameBytes(7, payload);
     for (size_t i = 0; i < bytes.size(); ++i) {
         EXPECT_TRUE(s.messages.empty()) << "handled after only " << i << " bytes";
@@ -54,9 +47,9 @@ TEST(Framing, AHeaderSplitByteByByteIsHandledOnceWhole) {
 
 TEST(Framing, SeveralMessagesInOneReceiveAreHandledInOrder) {
     RecordingSocket s;
-    std::vector<BYTE> bytes = FrameBytes(3, Payload(5, 1));
+    std::vector<BYTE> bytes = FrameBytes(3, TestPattern(5, 1));
     std::vector<BYTE> second = FrameBytes(0, {});
-    std::vector<BYTE> third = FrameBytes(2000, Payload(300, 2));
+    std::vector<BYTE> third = FrameBytes(2000, TestPattern(300, 2));
     bytes.insert(bytes.end(), second.begin(), second.end());
     bytes.insert(bytes.end(), third.begin(), third.end());
     s.OnData(bytes.data(), static_cast<int>(bytes.size()));
@@ -64,15 +57,15 @@ TEST(Framing, SeveralMessagesInOneReceiveAreHandledInOrder) {
     EXPECT_EQ(3, s.messages[0].type);
     EXPECT_EQ(0, s.messages[1].type);
     EXPECT_TRUE(s.messages[1].payload.empty());
-    EXPECT_EQ(Payload(300, 2), s.messages[2].payload);
+    EXPECT_EQ(TestPattern(300, 2), s.messages[2].payload);
 }
 
 TEST(Framing, AHandlersErrorStopsTheRestOfTheBatch) {
     RecordingSocket s;
     s.failType = 5;
     s.failResult = 1234;
-    std::vector<BYTE> bytes = FrameBytes(5, Payload(2, 0));
-    std::vector<BYTE> next = FrameBytes(6, Payload(2, 0));
+    std::vector<BYTE> bytes = FrameBytes(5, TestPattern(2, 0));
+    std::vector<BYTE> next = FrameBytes(6, TestPattern(2, 0));
     bytes.insert(bytes.end(), next.begin(), next.end());
     s.OnData(bytes.data(), static_cast<int>(bytes.size()));
     ASSERT_EQ(1u, s.messages.size());
@@ -81,9 +74,9 @@ TEST(Framing, AHandlersErrorStopsTheRestOfTheBatch) {
 
 TEST(Framing, ABadHeaderStopsParsingEvenAfterGoodMessages) {
     RecordingSocket s;
-    std::vector<BYTE> bytes = FrameBytes(1, Payload(3, 0));
-    std::vector<BYTE> bad = FrameBytes(2001, Payload(3, 0));
-    std::vector<BYTE> after = FrameBytes(1, Payload(3, 0));
+    std::vector<BYTE> bytes = FrameBytes(1, TestPattern(3, 0));
+    std::vector<BYTE> bad = FrameBytes(2001, TestPattern(3, 0));
+    std::vector<BYTE> after = FrameBytes(1, TestPattern(3, 0));
     bytes.insert(bytes.end(), bad.begin(), bad.end());
     bytes.insert(bytes.end(), after.begin(), after.end());
     s.OnData(bytes.data(), static_cast<int>(bytes.size()));
@@ -114,12 +107,12 @@ TEST(Framing, ThousandsOfSmallMessagesPastTheCompactionPointStayIntact) {
 
 TEST(Framing, NothingIsConsumedUntilTheMessageIsWhole) {
     RecordingSocket s;
-    std::vector<BYTE> bytes = FrameBytes(9, Payload(100000, 3));
+    std::vector<BYTE> bytes = FrameBytes(9, TestPattern(100000, 3));
     s.Feed(std::vector<BYTE>(bytes.begin(), bytes.end() - 1), 7000);
     EXPECT_TRUE(s.messages.empty());
     s.Feed({bytes.back()}, 1);
     ASSERT_EQ(1u, s.messages.size());
-    EXPECT_EQ(Payload(100000, 3), s.messages[0].payload);
+    EXPECT_EQ(TestPattern(100000, 3), s.messages[0].payload);
 }
 
 TEST(MsgSocketQueue, SendQueuesWholeMessagesAndRemembersTheLast) {

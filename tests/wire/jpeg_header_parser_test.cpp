@@ -22,10 +22,10 @@ TEST(JpegHeader, ReportsSizesRaisedToMultiplesOfEight) {
         int width, height, wantWidth, wantHeight;
     } cases[] = {{1918, 1078, 1920, 1080}, {640, 480, 640, 480}, {1, 1, 8, 8}, {65535, 9, 65536, 16}};
     for (const Case& c : cases) {
-        JfifSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        Size s = ParseGuarded(MakeJfif(spec));
+        JfifLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        Size s = ParseGuarded(MakeJfif(layout));
         EXPECT_TRUE(s.ok) << c.width << "x" << c.height;
         EXPECT_EQ(c.wantWidth, s.width) << "got " << s.width << ", expected " << c.wantWidth;
         EXPECT_EQ(c.wantHeight, s.height) << "got " << s.height << ", expected " << c.wantHeight;
@@ -33,9 +33,9 @@ TEST(JpegHeader, ReportsSizesRaisedToMultiplesOfEight) {
 }
 
 TEST(JpegHeader, GreyPicturesHaveOneComponent) {
-    JfifSpec spec;
-    spec.components = 1;
-    GuardedBuffer buffer(MakeJfif(spec));
+    JfifLayout layout;
+    layout.components = 1;
+    GuardedBuffer buffer(MakeJfif(layout));
     CJpegHeaderParser parser;
     int w = 0, h = 0;
     ASSERT_TRUE(parser.Parse(buffer.data(), buffer.size(), &w, &h));
@@ -47,21 +47,21 @@ TEST(JpegHeader, GreyPicturesHaveOneComponent) {
 TEST(JpegHeader, UnsupportedStartOfFrameReportsNothing) {
     struct Case {
         const char* what;
-        JfifSpec spec;
+        JfifLayout layout;
     };
     std::vector<Case> cases(5);
     cases[0].what = "precision 12";
-    cases[0].spec.precision = 12;
+    cases[0].layout.precision = 12;
     cases[1].what = "4 components";
-    cases[1].spec.components = 4;
+    cases[1].layout.components = 4;
     cases[2].what = "length one too long";
-    cases[2].spec.sofLengthDelta = 1;
+    cases[2].layout.sofLengthDelta = 1;
     cases[3].what = "length one too short";
-    cases[3].spec.sofLengthDelta = -1;
+    cases[3].layout.sofLengthDelta = -1;
     cases[4].what = "sampling factor 0";
-    cases[4].spec.sampling = 0x20;
+    cases[4].layout.sampling = 0x20;
     for (const Case& c : cases) {
-        Size s = ParseGuarded(MakeJfif(c.spec));
+        Size s = ParseGuarded(MakeJfif(c.layout));
         EXPECT_FALSE(s.ok) << c.what;
         EXPECT_EQ(0, s.width) << c.what;
         EXPECT_EQ(0, s.height) << c.what;
@@ -93,8 +93,8 @@ TEST(JpegHeader, MalformedSegmentsNeverStepBackOrPastTheData) {
 }
 
 TEST(JpegHeader, EveryTruncationOfAPictureBeforeItsFrameEndIsRefused) {
-    JfifSpec spec;
-    std::vector<BYTE> jpeg = MakeJfif(spec);
+    JfifLayout layout;
+    std::vector<BYTE> jpeg = MakeJfif(layout);
     size_t frameEnd = 20 + 69 + 2 + 17;   // APP0, DQT, then the 17-byte frame segment after its marker
     for (size_t cut = 0; cut < jpeg.size(); ++cut) {
         std::vector<BYTE> part(jpeg.begin(), jpeg.begin() + cut);
@@ -108,8 +108,8 @@ TEST(JpegHeader, EveryTruncationOfAPictureBeforeItsFrameEndIsRefused) {
 }
 
 TEST(JpegHeader, FillBytesAndStuffedZerosAreSkipped) {
-    JfifSpec spec;
-    std::vector<BYTE> jpeg = MakeJfif(spec);
+    JfifLayout layout;
+    std::vector<BYTE> jpeg = MakeJfif(layout);
     std::vector<BYTE> padded(jpeg.begin(), jpeg.begin() + 2);
     padded.insert(padded.end(), {0xFF, 0x00, 0xFF, 0xFF, 0xFF});   // stuffed zero, then fill
     padded.insert(padded.end(), jpeg.begin() + 3, jpeg.end());

@@ -7,6 +7,7 @@
 #include "engine/socket_create_lock.h"
 #include "recording_socket.h"
 #include "test_server_client.h"
+#include "wire_test_util.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ int ConnectVideo(RecordingSocket& s, const char* host = "127.0.0.1") {
     return Director().WaitLink("video", ++g_videoLinks);
 }
 
-std::vector<BYTE> FillPattern(int n, int seed) {
-    std::vector<BYTE> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<BYTE>(seed + i);
-    return v;
-}
-
 struct WireCase {
     int type;
     int length;
@@ -74,7 +68,7 @@ TEST(Loopback, FramingLimitsOverARealConnection) {
         if (c.handled) {
             ASSERT_EQ(1u, s.messages.size());
             EXPECT_EQ(c.type, s.messages[0].type);
-            EXPECT_EQ(FillPattern(c.length, 17), s.messages[0].payload);
+            EXPECT_EQ(TestPattern(c.length, 17), s.messages[0].payload);
             EXPECT_TRUE(s.closes.empty());
             EXPECT_TRUE(s.IsOpen());
         } else {
@@ -88,7 +82,7 @@ TEST(Loopback, FramingLimitsOverARealConnection) {
 TEST(Loopback, AHeaderSplitByteByByteArrivesAsOneMessage) {
     RecordingSocket s;
     int link = ConnectVideo(s);
-    std::vector<BYTE> payload = FillPattern(9, 200);
+    std::vector<BYTE> payload = TestPattern(9, 200);
     std::vector<BYTE> bytes = FrameBytes(7, payload);
     Director().Call("split " + Str(link) + " 1 2 " + HexOf(bytes.data(), bytes.size()));
     ASSERT_TRUE(PumpUntil([&] { return !s.messages.empty(); }));
@@ -150,7 +144,7 @@ TEST(Loopback, AHandlersErrorStopsTheBatchAndClosesWithIt) {
 TEST(Loopback, BytesThatCameWithThePeersCloseAreHandledFirst) {
     RecordingSocket s;
     int link = ConnectVideo(s);
-    std::string payload = HexOf(FillPattern(100, 1).data(), 100);
+    std::string payload = HexOf(TestPattern(100, 1).data(), 100);
     Director().Call("repeat " + Str(link) + " 3000 8 " + payload);   // 324000 bytes, then the close
     Director().Call("close " + Str(link));
     ASSERT_TRUE(PumpUntil([&] { return !s.closes.empty(); }, 30000));
@@ -193,7 +187,7 @@ TEST(Loopback, TwentyMillionQueuedBytesArriveWholeAndTheCapDropsWholeMessages) {
     uint32_t crc = 0;
     uint64_t total = 0;
     for (int i = 0; i < 10; ++i) {
-        std::vector<BYTE> payload = FillPattern(payloadSize, i * 13);
+        std::vector<BYTE> payload = TestPattern(payloadSize, i * 13);
         std::vector<BYTE> framed = FrameBytes(100 + i, payload);
         ASSERT_TRUE(s.Send(100 + i, payload.data(), payloadSize, nullptr, 0)) << "message " << i;
         crc = TestCrc32(framed.data(), framed.size(), crc);
@@ -201,7 +195,7 @@ TEST(Loopback, TwentyMillionQueuedBytesArriveWholeAndTheCapDropsWholeMessages) {
     }
     EXPECT_EQ(20000000, s.GetPendingBytes());
     // Below the 20 MiB cap one more message is taken whole; after it the cap is reached.
-    std::vector<BYTE> last = FillPattern(2000000, 99);
+    std::vector<BYTE> last = TestPattern(2000000, 99);
     ASSERT_TRUE(s.Send(110, last.data(), 2000000, nullptr, 0));
     std::vector<BYTE> framedLast = FrameBytes(110, last);
     crc = TestCrc32(framedLast.data(), framedLast.size(), crc);
@@ -244,7 +238,7 @@ TEST(Loopback, SendReadyWaitsUntilSendingBringsTheQueueDown) {
     RecordingSocket s;
     int link = ConnectVideo(s);
     Director().Call("read " + Str(link) + " off");
-    std::vector<BYTE> chunk = FillPattern(1000000, 5);
+    std::vector<BYTE> chunk = TestPattern(1000000, 5);
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(s.Send(2, chunk.data(), static_cast<int>(chunk.size()), nullptr, 0));
     s.RequestFlush();
@@ -286,11 +280,7 @@ TEST(Loopback, MessagesSentFromAnotherThreadLeaveOnTheSocketsThread) {
             net->Send(12, b, 2);
         }
     });
-    while (!PumpUntil([&] { return false; }, 10) && writer.joinable()) {
-        if (net->GetPendingBytes() == 0 && s.flushes > 0)
-            break;
-    }
-    writer.join();
+    writer.join();   // it only queues and posts; the sending happens here, while the director call pumps
     Director().Call("wait-msg " + Str(link) + " 12 200");
     std::vector<ServerRecord> records = Director().Records(link);
     ASSERT_EQ(200u, records.size());
@@ -298,7 +288,8 @@ TEST(Loopback, MessagesSentFromAnotherThreadLeaveOnTheSocketsThread) {
         BYTE b[2] = {static_cast<BYTE>(i), static_cast<BYTE>(i >> 8)};
         EXPECT_EQ(HexOf(b, 2), records[i].hex) << "message " << i;
     }
-    EXPECT_LE(s.flushes, 200);
+    EXPECT_GE(s.flushes, 1);
+    EXPECT_EQ(0, s.GetPendingBytes());
 }
 
 TEST(Loopback, NoticesOfAClosedSocketNeverReachOneThatGotItsHandle) {

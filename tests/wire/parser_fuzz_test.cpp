@@ -94,10 +94,10 @@ TEST(FramingFuzz, RandomAndMutatedStreamsFollowTheRules) {
 
 TEST(ParserFuzz, MutatedPicturesNeverReadPastTheirData) {
     TestRandom r(77);
-    JfifSpec spec;
-    spec.width = 720;
-    spec.height = 576;
-    const std::vector<BYTE> base = MakeJfif(spec);
+    JfifLayout layout;
+    layout.width = 720;
+    layout.height = 576;
+    const std::vector<BYTE> base = MakeJfif(layout);
     int good = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<BYTE> picture = base;

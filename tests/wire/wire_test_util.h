@@ -9,7 +9,7 @@
 #include <vector>
 
 // A JFIF picture: SOI, APP0 "JFIF", DQT, SOF0, SOS with a few data bytes, EOI.
-struct JfifSpec {
+struct JfifLayout {
     int width = 640;
     int height = 480;
     int precision = 8;
@@ -18,7 +18,7 @@ struct JfifSpec {
     BYTE sampling = 0x22;     // of the first component
 };
 
-inline std::vector<BYTE> MakeJfif(const JfifSpec& s) {
+inline std::vector<BYTE> MakeJfif(const JfifLayout& s) {
     std::vector<BYTE> v = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01,
                            0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
     v.insert(v.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
@@ -61,6 +61,15 @@ private:
     BYTE* m_data;
     size_t m_size;
 };
+
+// Bytes seed, seed + step, seed + 2 step, ... (mod 256); the test server's
+// send-fill makes the step-1 pattern.
+inline std::vector<BYTE> TestPattern(int n, int seed, int step = 1) {
+    std::vector<BYTE> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<BYTE>(seed + i * step);
+    return v;
+}
 
 // A fixed-seed generator so a failing case can be replayed.
 class TestRandom {

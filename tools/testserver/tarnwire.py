@@ -188,23 +188,25 @@ CATALOGUE = [
 ]
 
 
-def find(link, direction, msg_type):
-    """The catalogue entry; stream connections use the video connection's entries."""
+def _lookup(link, direction, key, value):
     if link == STREAM:
         link = VIDEO
     for m in CATALOGUE:
-        if m.link == link and m.direction == direction and m.type == msg_type:
+        if m.link == link and m.direction == direction and getattr(m, key) == value:
             return m
     return None
 
 
+def find(link, direction, msg_type):
+    """The catalogue entry; stream connections use the video connection's entries."""
+    return _lookup(link, direction, "type", msg_type)
+
+
 def by_name(link, direction, name):
-    if link == STREAM:
-        link = VIDEO
-    for m in CATALOGUE:
-        if m.link == link and m.direction == direction and m.name == name:
-            return m
-    raise KeyError(name)
+    m = _lookup(link, direction, "name", name)
+    if m is None:
+        raise KeyError(name)
+    return m
 
 
 def _put(buf, offset, kind, value):

@@ -1,0 +1,147 @@
+#include "dll_video_mjpeg.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const WCHAR kPluginName[] = L"MJPEG VIDEO";
+const int kVideoTypes[] = {VIDEO_CODEC_MJPEG, VIDEO_CODEC_JPEG};
+// Largest creation size: 16384 a side, 64 Mpixels.
+constexpr int kMaxSide = 16384;
+constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+
+CDllVideoMjpeg g_entry;
+
+bool IsServedType(int type) {
+    return type == VIDEO_CODEC_MJPEG || type == VIDEO_CODEC_JPEG;
+}
+
+bool IsUsableSize(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           static_cast<long long>(width) * height <= kMaxPixels;
+}
+
+// The start-of-image marker: at the start, or behind a length prefix.
+const BYTE* FindPictureStart(const BYTE* data, int length) {
+    for (int i = 0; i + 2 < length; ++i) {
+        if (data[i] == 0xFF && data[i + 1] == 0xD8 && data[i + 2] == 0xFF)
+            return data + i;
+    }
+    return nullptr;
+}
+
+template <class T, class I>
+I* HandOut(T* object, REFIID iid) {
+    I* out = nullptr;
+    QueryNewObject(&out, object, iid);
+    return out;
+}
+
+}  // namespace
+
+CDllVideoMjpeg& VideoMjpegEntry() {
+    return g_entry;
+}
+
+int VVideoDecoderMjpeg::Decode(const BYTE* data, int length, BYTE* planes[3], int steps[3], int* a, int* b,
+                               int* downscaled) {
+    if (!planes || !steps || !data || length <= 0)
+        return 0;
+    try {
+        const BYTE* start = FindPictureStart(data, length);
+        if (!start || !m_jpeg.Decode(start, length - static_cast<int>(start - data)))
+            return 0;
+        int w = (m_width + 1) & ~1, h = (m_height + 1) & ~1;
+        size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(w / 2) * (h / 2);
+        m_picture.resize(luma + 2 * chroma);
+        planes[0] = m_picture.data();
+        planes[1] = planes[0] + luma;
+        planes[2] = planes[1] + chroma;
+        steps[0] = w;
+        steps[1] = steps[2] = w / 2;
+        m_jpeg.ToYuv420(planes, steps, w, h);
+        if (a)
+            *a = m_jpeg.Width();
+        if (b)
+            *b = m_jpeg.Height();
+        if (downscaled)
+            *downscaled = 0;
+        return 1;
+    } catch (...) {
+        return 0;   // no memory for the picture
+    }
+}
+
+int VVideoEncoderMjpeg::Encode(const BYTE* const planes[3], const int steps[3], int width, int height, BYTE* out,
+                               int* bytes, BYTE* frameType, int capacity) {
+    if (bytes)
+        *bytes = 0;
+    if (!out || !bytes || capacity <= 0 || !m_jpeg.Encode(planes, steps, width, height))
+        return 0;
+    const std::vector<uint8_t>& picture = m_jpeg.Output();
+    if (picture.size() > static_cast<size_t>(capacity))
+        return 0;
+    std::memcpy(out, picture.data(), picture.size());
+    *bytes = static_cast<int>(picture.size());
+    if (frameType)
+        *frameType = 1;
+    return 1;
+}
+
+BOOL CDllVideoMjpeg::Initialize() {
+    ++m_initCount;
+    return TRUE;
+}
+
+void CDllVideoMjpeg::Uninitialize() {
+    --m_initCount;
+}
+
+void* CDllVideoMjpeg::GetInterface(REFIID iid) {
+    if (IsEqualIidBytes(iid, IID_IDllVersion))
+        return static_cast<IDllVersion*>(&m_version);
+    if (IsEqualIidBytes(iid, IID_IVideoFactory))
+        return static_cast<IVideoFactory*>(this);
+    return nullptr;
+}
+
+const WCHAR* CDllVideoMjpeg::GetName() {
+    return kPluginName;
+}
+
+HRESULT CDllVideoMjpeg::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_IDllBase))
+        *out = static_cast<IDllBase*>(this);
+    else if (IsEqualIidBytes(iid, IID_IVideoFactory))
+        *out = static_cast<IVideoFactory*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+int CDllVideoMjpeg::GetTypeCount() {
+    return 2;
+}
+
+int CDllVideoMjpeg::GetTypeAt(int index) {
+    return index >= 0 && index < 2 ? kVideoTypes[index] : VIDEO_CODEC_MJPEG;
+}
+
+VVideoDecoder* CDllVideoMjpeg::CreateDecoder(int type, int width, int height) {
+    if (!IsServedType(type) || !IsUsableSize(width, height))
+        return nullptr;
+    return HandOut<VVideoDecoderMjpeg, VVideoDecoder>(new (std::nothrow) VVideoDecoderMjpeg(width, height),
+                                                      IID_VVideoDecoderMjpeg);
+}
+
+VVideoEncoder* CDllVideoMjpeg::CreateEncoder(int type, int width, int height) {
+    if (!IsServedType(type) || !IsUsableSize(width, height))
+        return nullptr;
+    return HandOut<VVideoEncoderMjpeg, VVideoEncoder>(new (std::nothrow) VVideoEncoderMjpeg(),
+                                                      IID_VVideoEncoderMjpeg);
+}

@@ -1,0 +1,102 @@
+// The sample Motion JPEG video plug-in's objects: the global entry object
+// with its IDllBase and IVideoFactory sides, and the decoder and encoder
+// objects over the plug-in's own JPEG codec. It serves codec type 2 (Motion
+// JPEG) and type 0 (bare and length-prefixed JFIF payloads).
+#pragma once
+
+#include <vector>
+
+#include <tarn/codec_plugin.h>
+#include <tarn/video_plugin.h>
+#include <runtime/dll_version.h>
+#include <runtime/object_block.h>
+
+#include "jpeg_decoder.h"
+#include "jpeg_encoder.h"
+
+// The plug-in's own IIDs of its codec objects (the library asks for none).
+extern const IID IID_VVideoDecoderMjpeg;
+extern const IID IID_VVideoEncoderMjpeg;
+
+class VVideoDecoderMjpeg : public CUnknownObject<VVideoDecoderMjpeg, VVideoDecoder> {
+public:
+    VVideoDecoderMjpeg(int width, int height) : m_width(width), m_height(height) {}
+    static REFIID Iid() { return IID_VVideoDecoderMjpeg; }
+
+    void STDMETHODCALLTYPE SetOptionA(int) override {}
+    int STDMETHODCALLTYPE Reserved4() override { return 0; }
+    void STDMETHODCALLTYPE SetOptionB(int) override {}
+    int STDMETHODCALLTYPE Reserved6() override { return 0; }
+    void STDMETHODCALLTYPE SetScaleDivisor(int) override {}
+    int STDMETHODCALLTYPE Reserved8() override { return 0; }
+    int STDMETHODCALLTYPE Reserved9() override { return 0; }
+    int STDMETHODCALLTYPE Reserved10() override { return 0; }
+    // The picture as 4:2:0 of the creation size rounded up to even; a and b
+    // get the JPEG's own width and height.
+    int STDMETHODCALLTYPE Decode(const BYTE* data, int length, BYTE* planes[3], int steps[3], int* a,
+                                 int* b, int* downscaled) override;
+
+private:
+    int m_width;
+    int m_height;
+    CJpegDecoder m_jpeg;
+    std::vector<BYTE> m_picture;   // the planes handed out, back to back
+};
+
+class VVideoEncoderMjpeg : public CUnknownObject<VVideoEncoderMjpeg, VVideoEncoder> {
+public:
+    VVideoEncoderMjpeg() = default;
+    static REFIID Iid() { return IID_VVideoEncoderMjpeg; }
+
+    void STDMETHODCALLTYPE SetOptionA(int) override {}
+    void STDMETHODCALLTYPE SetOptionB(int) override {}
+    void STDMETHODCALLTYPE SetQualityA(int quality) override { m_jpeg.SetQuality(quality); }
+    void STDMETHODCALLTYPE SetQualityB(int) override {}
+    void STDMETHODCALLTYPE SetOptionC(int) override {}
+    void STDMETHODCALLTYPE SetOptionD(int) override {}
+    int STDMETHODCALLTYPE Reserved9() override { return 0; }
+    void STDMETHODCALLTYPE Flush() override {}
+    // Every picture is a key frame (type 1).
+    int STDMETHODCALLTYPE Encode(const BYTE* const planes[3], const int steps[3], int width, int height,
+                                 BYTE* out, int* bytes, BYTE* frameType, int capacity) override;
+
+    int Quality() const { return m_jpeg.Quality(); }
+
+private:
+    CJpegEncoder m_jpeg;
+};
+
+// The plug-in's one entry object. Its IVideoFactory side forwards IUnknown to
+// the object. The init count is changed on the loader's thread only.
+class CDllVideoMjpeg : public CUnknownObject<CDllVideoMjpeg, IDllBase>, public IVideoFactory {
+public:
+    CDllVideoMjpeg() : m_version(DLL_KIND_CODEC, DLL_MIN_VERSION) {}
+    static REFIID Iid() { return IID_IDllBase; }
+
+    BOOL STDMETHODCALLTYPE Initialize() override;
+    void STDMETHODCALLTYPE Uninitialize() override;
+    void* STDMETHODCALLTYPE GetInterface(REFIID iid) override;
+    const WCHAR* STDMETHODCALLTYPE GetName() override;
+
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
+    int STDMETHODCALLTYPE GetTypeCount() override;
+    int STDMETHODCALLTYPE GetTypeAt(int index) override;
+    // NULL for other types and for sizes that are not positive or too large.
+    VVideoDecoder* STDMETHODCALLTYPE CreateDecoder(int type, int width, int height) override;
+    VVideoEncoder* STDMETHODCALLTYPE CreateEncoder(int type, int width, int height) override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return CUnknownObject::QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return CUnknownObject::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CUnknownObject::Release(); }
+
+    int InitCount() const { return m_initCount; }
+
+private:
+    int m_initCount = 0;
+    CDllVersion m_version;
+};
+
+CDllVideoMjpeg& VideoMjpegEntry();
