@@ -9,3 +9,6 @@
 #include <tarn/client.h>
 #include <tarn/camera_buffer.h>
 #include <tarn/server.h>
+#include <tarn/ptz.h>
+#include <tarn/camera.h>
+

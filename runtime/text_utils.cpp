@@ -25,6 +25,18 @@ std::wstring WidenString(const std::string& text) {
     return wide;
 }
 
+std::string NarrowString(const wchar_t* text) {
+    if (!text || !*text)
+        return std::string();
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return std::string();
+    std::string narrow(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], bytes, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(bytes - 1));
+    return narrow;
+}
+
 BOOL SplitPathW(const wchar_t* path, std::wstring* drive, std::wstring* directory, std::wstring* name,
                 std::wstring* extension) {
     // Limits in characters with the terminating NUL, as the buffers of the

@@ -12,6 +12,8 @@ std::string IntToString(int value);
 std::string DuplicateString(const char* text);
 // The text converted from the thread's ANSI code page.
 std::wstring WidenString(const std::string& text);
+// The text converted to the thread's ANSI code page; empty for NULL.
+std::string NarrowString(const wchar_t* text);
 
 // Splits a path into drive ("C:"), directory (up to and including its last
 // backslash or slash), name and extension (from the last dot of the name
