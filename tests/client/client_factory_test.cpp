@@ -11,8 +11,12 @@
 namespace {
 
 struct HostCase {
+    const char* name;
     const char* mode;
-    bool videoPlugin;   // a "kelx_video_*.dll" beside the host
+    // What goes beside the host as "kelx_video_*.dll": the loader's fixture
+    // plug-in (kind 3, version 2, serving no codec type), the sample Motion
+    // JPEG plug-in, or nothing.
+    const char* video;
 };
 
 class CHostFolder {
@@ -22,10 +26,10 @@ public:
         Copy(bin + "\\fixtures\\tarn_client_host.exe", "tarn_client_host.exe");
         Copy(bin + "\\tarn_sdk.dll", "tarn_sdk.dll");
         Copy(bin + "\\kelx_sound_g7221.dll", "kelx_sound_g7221.dll");
-        // The loader's fixture plug-in reports kind 3, version 2: a video
-        // plug-in that serves no codec type.
-        if (c.videoPlugin)
+        if (c.video && std::string(c.video) == "fixture")
             Copy(bin + "\\fixtures\\fixture_plugin.dll", "kelx_video_fixture.dll");
+        else if (c.video)
+            Copy(bin + "\\kelx_video_mjpeg.dll", "kelx_video_mjpeg.dll");
     }
 
     ChildResult Run(const char* mode) {
@@ -59,8 +63,11 @@ TEST_P(ClientHost, RunsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClientHost,
-                         ::testing::Values(HostCase{"factory", true}, HostCase{"defaults", true},
-                                           HostCase{"hostpool", true}, HostCase{"novideo", false}),
-                         [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.mode); });
+                         ::testing::Values(HostCase{"factory", "factory", "fixture"},
+                                           HostCase{"defaults", "defaults", "fixture"},
+                                           HostCase{"defaults_mjpeg", "defaults mjpeg", "mjpeg"},
+                                           HostCase{"hostpool", "hostpool", "fixture"},
+                                           HostCase{"novideo", "novideo", nullptr}),
+                         [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

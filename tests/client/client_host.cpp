@@ -3,7 +3,7 @@
 // and goes through the published interfaces only. The test copies it into a
 // scratch folder with the plug-ins a case needs and reads what it prints:
 // one "FAIL ..." line per failed check and "checks=<n> failed=<m>" at the end.
-//   tarn_client_host.exe factory|defaults|hostpool|novideo
+//   tarn_client_host.exe factory|defaults [mjpeg]|hostpool|novideo
 #include <initguid.h>
 #include <tarn/client.h>
 #include <tarn/server.h>
@@ -347,8 +347,9 @@ int RunFactory() {
     return 0;
 }
 
-// Init with four NULLs: the library makes its own services.
-int RunDefaults() {
+// Init with four NULLs: the library makes its own services. `video` names the
+// video plug-in beside the host.
+int RunDefaults(const char* video) {
     SetErrorMode(0);
     SetUnhandledExceptionFilter(HostFilter);
     Library library = LoadTarn();
@@ -361,7 +362,7 @@ int RunDefaults() {
     CHECK_TRUE("a frame allocator", factory->GetFrameAllocator() != nullptr);
     CHECK_PTR("no host object", factory->GetHostObject(), nullptr);
     CHECK_TRUE("the sound plug-in is loaded", GetModuleHandleA("kelx_sound_g7221.dll") != nullptr);
-    CHECK_TRUE("the video plug-in is loaded", GetModuleHandleA("kelx_video_fixture.dll") != nullptr);
+    CHECK_TRUE("the video plug-in is loaded", GetModuleHandleA(video) != nullptr);
     if (factory->GetWorkerPool())
         CheckDefaultPool(factory->GetWorkerPool());
     if (IFrameAllocator* frames = factory->GetFrameAllocator()) {
@@ -377,7 +378,7 @@ int RunDefaults() {
     CHECK_PTR("... the UI queue", factory->GetUiQueue(), nullptr);
     CHECK_PTR("... the frame allocator", factory->GetFrameAllocator(), nullptr);
     CHECK_PTR("the sound plug-in is unloaded", GetModuleHandleA("kelx_sound_g7221.dll"), nullptr);
-    CHECK_PTR("the video plug-in is unloaded", GetModuleHandleA("kelx_video_fixture.dll"), nullptr);
+    CHECK_PTR("the video plug-in is unloaded", GetModuleHandleA(video), nullptr);
     CHECK_PTR("the host's exception filter is back", SetUnhandledExceptionFilter(HostFilter), HostFilter);
     CHECK_INT("the host's error mode is back", GetErrorMode(), 0);
     factory->Shutdown();
@@ -448,7 +449,8 @@ int main(int argc, char** argv) {
     if (strcmp(mode, "factory") == 0)
         result = RunFactory();
     else if (strcmp(mode, "defaults") == 0)
-        result = RunDefaults();
+        result = RunDefaults(argc > 2 && strcmp(argv[2], "mjpeg") == 0 ? "kelx_video_mjpeg.dll"
+                                                                         : "kelx_video_fixture.dll");
     else if (strcmp(mode, "hostpool") == 0)
         result = RunHostPool();
     else if (strcmp(mode, "novideo") == 0)
