@@ -8,7 +8,7 @@ BOOL CSoundPlayDSOUND2::InitInstance() {
 }
 
 int CSoundPlayDSOUND2::Run() {
-    while (WaitForSingleObject(m_stopEvent, TICK_MS) == WAIT_TIMEOUT)
+    while (WaitForSingleObject(m_stopEvent.Get(), TICK_MS) == WAIT_TIMEOUT)
         m_player->Tick();
     return ExitInstance();
 }

@@ -4,18 +4,13 @@ CBaseThread1::CBaseThread1() : m_stopEvent(CreateEventA(nullptr, TRUE, FALSE, nu
     m_bAutoDelete = FALSE;
 }
 
-CBaseThread1::~CBaseThread1() {
-    if (m_stopEvent)
-        CloseHandle(m_stopEvent);
-}
-
 int CBaseThread1::Run() {
-    WaitForSingleObject(m_stopEvent, INFINITE);
+    WaitForSingleObject(m_stopEvent.Get(), INFINITE);
     return ExitInstance();
 }
 
 void CBaseThread1::Stop() {
-    SetEvent(m_stopEvent);
+    SetEvent(m_stopEvent.Get());
     WaitForSingleObject(m_hThread, INFINITE);
     DWORD code = 0;
     GetExitCodeThread(m_hThread, &code);

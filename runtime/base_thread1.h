@@ -8,7 +8,6 @@
 class CBaseThread1 : public CWinThread {
 public:
     CBaseThread1();
-    ~CBaseThread1() override;
 
     BOOL InitInstance() override { return TRUE; }
     // Waits for the stop event; derived classes replace it and return soon
@@ -20,8 +19,8 @@ public:
     // waits for the thread to end and deletes this object.
     virtual void Stop();
 
-    HANDLE StopEvent() const { return m_stopEvent; }
+    HANDLE StopEvent() const { return m_stopEvent.Get(); }
 
 protected:
-    HANDLE m_stopEvent;
+    CHandle m_stopEvent;   // manual reset, created not signalled
 };

@@ -5,7 +5,7 @@
 
 #include <tarn/app_log.h>
 
-#include "afx/critical_section.h"
+#include "afx/afx_sync.h"
 #include "runtime/object_block.h"
 
 #include <string>

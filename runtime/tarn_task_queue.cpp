@@ -1,5 +1,5 @@
 #include "runtime/tarn_task_queue.h"
-#include "runtime/task_clock.h"
+#include "runtime/time_utils.h"
 
 CTarnTaskQueue::CTarnTaskQueue(IUnknown* outer)
     : m_wnd(this), m_fifo(kLimit), m_timed(kLimit), m_threadId(GetCurrentThreadId()) {
@@ -77,7 +77,7 @@ void CTarnTaskQueue::Rearm() {
         return;
     }
     // Whole milliseconds, truncated toward zero.
-    LONGLONG delay = (next - TaskUtcNow()) / 10000;
+    LONGLONG delay = (next - GetUtcNow()) / 10000;
     if (delay >= 11) {
         if (delay > kMaxTimerDelay)
             delay = kMaxTimerDelay;   // the timer message finds nothing due and re-arms
@@ -94,7 +94,7 @@ LRESULT CTarnTaskQueue::OnMessage(UINT message, WPARAM, LPARAM) {
         m_fifo.RunOne();   // finds nothing when its call was cancelled
         return 1;
     case WM_TIMER:         // whatever the timer identifier
-        m_timed.RunDue(TaskUtcNow() + kLookAhead);
+        m_timed.RunDue(GetUtcNow() + kLookAhead);
         Rearm();
         return 1;
     case kRearmMessage:

@@ -12,6 +12,10 @@ build="${TARN_BUILD_DIR:-}"
 if [ -z "$build" ]; then
   d="$(cd "$(dirname "$prog")" && pwd)"
   while [ "$d" != "/" ] && [ ! -f "$d/CMakeCache.txt" ]; do d="$(dirname "$d")"; done
+  if [ "$d" = "/" ]; then
+    echo "wine-run.sh: $prog is not inside a build folder; set TARN_BUILD_DIR" >&2
+    exit 2
+  fi
   build="$d"
 fi
 

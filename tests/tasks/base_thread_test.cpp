@@ -26,9 +26,9 @@ public:
     explicit PollingThread(ThreadLog* log) : log(log) {}
     ~PollingThread() override { ++log->destroyed; }
     int Run() override {
-        while (WaitForSingleObject(m_stopEvent, 5) == WAIT_TIMEOUT) {
+        while (WaitForSingleObject(StopEvent(), 5) == WAIT_TIMEOUT) {
         }
-        log->stopSeenAgain = WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0;
+        log->stopSeenAgain = WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0;
         return ExitInstance();
     }
     int ExitInstance() override {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "runtime/tarn_task_queue.h"
-#include "runtime/task_clock.h"
+#include "runtime/time_utils.h"
 #include "task_test_objects.h"
 
 namespace {
@@ -15,7 +15,7 @@ const LONGLONG kMs = 10000;   // 100-ns units per millisecond
 class TimedCallback : public CTestCallback {
 public:
     TimedCallback() {
-        action = [this](LONGLONG key) { ranAt[key] = TaskUtcNow(); };
+        action = [this](LONGLONG key) { ranAt[key] = GetUtcNow(); };
     }
     std::map<LONGLONG, LONGLONG> ranAt;
 };
@@ -83,7 +83,7 @@ TEST(TarnTaskQueue, CancelRemovesMatchingCallsFromBothQueues) {
     CTarnTaskQueue queue(nullptr);
     CTestCallback callback, other;
     CTestUnknown context;
-    const LONGLONG hourAhead = TaskUtcNow() + 3600 * 1000 * kMs;
+    const LONGLONG hourAhead = GetUtcNow() + 3600 * 1000 * kMs;
     queue.Post(&context, 5, &callback, FALSE);
     queue.Schedule(hourAhead, &context, 5, &callback, FALSE);
     queue.Schedule(hourAhead, &context, 6, &callback, FALSE);
@@ -100,7 +100,7 @@ TEST(TarnTaskQueue, CancelRemovesMatchingCallsFromBothQueues) {
 TEST(TarnTaskQueue, ACallDueWithin10MsRunsAtOnceThroughAPostedTimerMessage) {
     CTarnTaskQueue queue(nullptr);
     TimedCallback callback;
-    const LONGLONG due = TaskUtcNow() + 5 * kMs;
+    const LONGLONG due = GetUtcNow() + 5 * kMs;
     ASSERT_TRUE(queue.Schedule(due, nullptr, 1, &callback, FALSE));
     EXPECT_FALSE(queue.Window() && KillTimer(queue.Window(), CTarnTaskQueue::kTimerId)) << "no timer armed";
     MSG msg;
@@ -113,7 +113,7 @@ TEST(TarnTaskQueue, ACallDueWithin10MsRunsAtOnceThroughAPostedTimerMessage) {
 TEST(TarnTaskQueue, ACallDue11MsOrMoreAheadArmsTimer9999) {
     CTarnTaskQueue queue(nullptr);
     TimedCallback callback;
-    ASSERT_TRUE(queue.Schedule(TaskUtcNow() + 200 * kMs, nullptr, 1, &callback, FALSE));
+    ASSERT_TRUE(queue.Schedule(GetUtcNow() + 200 * kMs, nullptr, 1, &callback, FALSE));
     EXPECT_EQ(0, TakeTimerMessages(queue.Window())) << "no timer message posted";
     EXPECT_TRUE(KillTimer(queue.Window(), CTarnTaskQueue::kTimerId)) << "timer 9999 was armed";
     queue.CancelAll(&callback);
@@ -123,7 +123,7 @@ TEST(TarnTaskQueue, DelaysBeyondTheTimersRangeAreClampedNotWrapped) {
     CTarnTaskQueue queue(nullptr);
     TimedCallback callback;
     // 50 days: more than 0xFFFFFFFF ms, which would wrap to a short delay.
-    ASSERT_TRUE(queue.Schedule(TaskUtcNow() + 50LL * 24 * 3600 * 1000 * kMs, nullptr, 1, &callback, FALSE));
+    ASSERT_TRUE(queue.Schedule(GetUtcNow() + 50LL * 24 * 3600 * 1000 * kMs, nullptr, 1, &callback, FALSE));
     PumpWhile([] { return false; }, 100);
     EXPECT_EQ(0, callback.count.load()) << "nothing ran early";
     EXPECT_TRUE(KillTimer(queue.Window(), CTarnTaskQueue::kTimerId)) << "the timer is armed";
@@ -137,7 +137,7 @@ TEST(TarnTaskQueue, DelaysBeyondTheTimersRangeAreClampedNotWrapped) {
 TEST(TarnTaskQueue, PastDueCallsRunOnePerMessageInDueOrderThenTheTimerIsKilled) {
     CTarnTaskQueue queue(nullptr);
     TimedCallback callback;
-    const LONGLONG now = TaskUtcNow();
+    const LONGLONG now = GetUtcNow();
     queue.Schedule(now - 10 * kMs, nullptr, 2, &callback, FALSE);
     queue.Schedule(now - 30 * kMs, nullptr, 1, &callback, FALSE);
     queue.Schedule(now - 5 * kMs, nullptr, 3, &callback, FALSE);
@@ -176,7 +176,7 @@ TEST(TarnTaskQueue, DueTimesAtOrBelowZeroRunAtOnce) {
 TEST(TarnTaskQueue, NothingRunsEarlierThan10MsBeforeItIsDue) {
     CTarnTaskQueue queue(nullptr);
     TimedCallback callback;
-    const LONGLONG base = TaskUtcNow();
+    const LONGLONG base = GetUtcNow();
     const std::vector<int> offsetsMs = {60, 0, 15, 120, 5, 40, 11, 90, 25, 200};
     CEvent done;
     callback.SignalAt(done.Get(), int(offsetsMs.size()));
@@ -205,10 +205,10 @@ TEST(TarnTaskQueue, AnEarlierCallScheduledFromAnotherThreadReArmsTheTimer) {
     TimedCallback callback;
     CEvent done;
     callback.SignalAt(done.Get(), 1);
-    queue.Schedule(TaskUtcNow() + 3600 * 1000 * kMs, nullptr, 99, &callback, FALSE);   // an hour ahead
+    queue.Schedule(GetUtcNow() + 3600 * 1000 * kMs, nullptr, 99, &callback, FALSE);   // an hour ahead
     LONGLONG due = 0;
     std::thread other([&] {
-        due = TaskUtcNow() + 30 * kMs;
+        due = GetUtcNow() + 30 * kMs;
         queue.Schedule(due, nullptr, 1, &callback, FALSE);
     });
     other.join();
@@ -224,7 +224,7 @@ TEST(TarnTaskQueue, ScheduleExPassesItsValuesAndForceIgnoresTheLimit) {
     CTestCallback callback;
     CTestArg arg(false);
     CTestUnknown context;
-    const LONGLONG hourAhead = TaskUtcNow() + 3600 * 1000 * kMs;
+    const LONGLONG hourAhead = GetUtcNow() + 3600 * 1000 * kMs;
     for (UINT i = 0; i <= CTarnTaskQueue::kLimit; ++i)
         ASSERT_TRUE(queue.Schedule(hourAhead, nullptr, 0, &callback, FALSE));
     EXPECT_FALSE(queue.Schedule(hourAhead, nullptr, 0, &callback, FALSE));
@@ -251,7 +251,7 @@ TEST(TarnTaskQueue, DestructionDropsBothQueuesWithNoticesAndDestroysTheWindow) {
         CTarnTaskQueue queue(nullptr);
         window = queue.Window();
         queue.PostEx(nullptr, 1, &arg, 0, 0, 0, 0, &callback, FALSE);
-        queue.ScheduleEx(TaskUtcNow() + 3600 * 1000 * kMs, nullptr, 2, &arg, 0, 0, 0, 0, &callback, FALSE);
+        queue.ScheduleEx(GetUtcNow() + 3600 * 1000 * kMs, nullptr, 2, &arg, 0, 0, 0, 0, &callback, FALSE);
     }
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(2, arg.notices.load());

@@ -144,23 +144,6 @@ bool LockHeldElsewhere(Lockable& lock) {
     return !taken;
 }
 
-// Pumps this thread's messages until `event` is set or `ms` pass.
-inline bool PumpUntil(HANDLE event, DWORD ms = 10000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
-            return true;
-        if (GetTickCount() - start > ms)
-            return false;
-        MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
 // Pumps this thread's messages until `done` holds or `ms` pass.
 inline bool PumpWhile(const std::function<bool()>& done, DWORD ms = 10000) {
     const DWORD start = GetTickCount();
@@ -176,4 +159,9 @@ inline bool PumpWhile(const std::function<bool()>& done, DWORD ms = 10000) {
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
+}
+
+// Pumps this thread's messages until `event` is set or `ms` pass.
+inline bool PumpUntil(HANDLE event, DWORD ms = 10000) {
+    return PumpWhile([event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }, ms);
 }
