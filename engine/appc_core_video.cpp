@@ -110,19 +110,6 @@ void CAppcCoreVideo::SendLegacyActiveMask() {
     m_connection->SendVideo(wire::video::CameraActiveMask, &message, sizeof(message));
 }
 
-void CAppcCoreVideo::SetConnectionStreamState(int code) {
-    if (m_connection && (m_connection->GetModeFlags() & ICoreConnection::kStreamModeFlag))
-        return;   // each stream connection sets its own camera's code
-    for (CAppcCoreVideoCamera* camera : m_cameras)
-        if (code == CCameraStreamState::kIdle || camera->GetState().IsPresent())
-            camera->GetState().Stream().SetStreamStateCode(code);
-}
-
-void CAppcCoreVideo::SetDataFlags(BOOL fresh) {
-    for (CAppcCoreVideoCamera* camera : m_cameras)
-        camera->GetState().SetDataFlag(fresh ? 1 : 0, TRUE);
-}
-
 bool CAppcCoreVideo::OnCameraInfo(int camera, DWORD flags, const std::string& name) {
     CAppcCoreVideoCamera* target = GetCamera(camera);
     if (!target)

@@ -53,14 +53,6 @@ public:
     // B, and MsgCameraActiveMask with those cameras.
     void SendLegacyActiveMask();
 
-    // The connection's state change, for the cameras' stream state: only
-    // without per-camera stream connections; code 0 reaches every camera,
-    // other codes the present ones. A change to 2 makes a present camera send
-    // all its stream settings.
-    void SetConnectionStreamState(int code);
-    // The connection's data watchdog: status data arrived within 6 s.
-    void SetDataFlags(BOOL fresh);
-
     // Handler entry points (socket threads). Messages for a camera index
     // outside 0..31 change nothing; false reports that no such camera exists.
     bool OnCameraInfo(int camera, DWORD flags, const std::string& name);

@@ -377,33 +377,6 @@ TEST_F(CameraTest, LegacyActiveMaskFollowsEveryCamerasFlagB) {
     EXPECT_EQ(1u << 30, connection.archiveMask) << "the archive side gets the present ones only";
 }
 
-TEST_F(CameraTest, ConnectionStreamStateStepAndDataWatchdog) {
-    connection.version = 25;
-    video.SetPresentMask((1u << 2) | (1u << 7));
-    video.SetConnectionStreamState(2);
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(i == 2 || i == 7 ? 2 : 0, Camera(i).GetState().Stream().GetStreamStateCode()) << "camera " << i;
-    video.SetConnectionStreamState(3);
-    EXPECT_EQ(3, Camera(7).GetState().Stream().GetStreamStateCode());
-    video.SetPresentMask(0);
-    video.SetConnectionStreamState(0);
-    EXPECT_EQ(0, Camera(7).GetState().Stream().GetStreamStateCode()) << "code 0 reaches every camera";
-
-    connection.modeFlags = 8 | 2;
-    video.SetPresentMask(1u << 2);
-    video.SetConnectionStreamState(2);
-    EXPECT_EQ(0, Camera(2).GetState().Stream().GetStreamStateCode())
-        << "stream connections set their own camera's code";
-
-    CFiringRecorder recorder;
-    recorder.Watch(Camera(4).GetState().DataFlagNotifier(), "data");
-    recorder.Watch(Camera(4).GetState().AnyChangeNotifier(), "any");
-    video.SetDataFlags(FALSE);
-    video.SetDataFlags(FALSE);
-    EXPECT_EQ(0, Camera(31).GetState().GetDataFlag());
-    EXPECT_EQ("data, any", Joined(recorder.Names()));
-}
-
 TEST_F(CameraTest, CameraInfoAndStatusMasks) {
     CFiringRecorder recorder;
     recorder.Watch(Camera(6).GetDomeControl().CapabilityNotifier(), "capability");
@@ -473,14 +446,14 @@ TEST_F(CameraSchedulerTest, StreamComingUpSendsTheWholeRecordOnTheUiThread) {
     ASSERT_TRUE(scheduled->Start());
     EXPECT_TRUE(camera.IsActive());
     scheduled->SetPresentMask(1u << 12);
-    scheduled->SetConnectionStreamState(2);
+    camera.GetState().Stream().SetStreamStateCode(2);
     EXPECT_EQ("(nothing)", Labels(connection.Messages())) << "the handler runs on the scheduler's thread";
     ASSERT_TRUE(PumpUntil([&] { return connection.Messages().size() >= 6; }));
     EXPECT_EQ("V43, V41, V42, V44, V45, V40", Labels(connection.Take()));
     ASSERT_TRUE(scheduled->Stop());
     EXPECT_FALSE(camera.IsActive());
-    scheduled->SetConnectionStreamState(0);
-    scheduled->SetConnectionStreamState(2);
+    camera.GetState().Stream().SetStreamStateCode(0);
+    camera.GetState().Stream().SetStreamStateCode(2);
     PumpFor(200);
     EXPECT_EQ(nullptr, FindType(connection.Take(), 43)) << "stopped cameras do not send their record";
 }
