@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "jpeg_pattern.h"
 #include "mjpeg_plugin.h"
 #include "slot_of.h"
 
@@ -151,22 +152,6 @@ TEST_F(MjpegPlugin, LengthPrefixedPictureDecodes) {
     decoder->Release();
 }
 
-// Planar 4:2:0 of a moving pattern: a bright square at a place given by the
-// frame number on a mid-grey background, chroma in two bands.
-struct Pattern {
-    int width, height;
-    std::vector<BYTE> y, u, v;
-    Pattern(int w, int h, int frame) : width(w), height(h), y(w * h, 90), u((w / 2) * (h / 2)), v(u.size()) {
-        int x0 = (frame * 8) % (w - 16), y0 = (frame * 4) % (h - 16);
-        for (int row = 0; row < 16; ++row)
-            std::memset(&y[(y0 + row) * w + x0], 230, 16);
-        for (int row = 0; row < h / 2; ++row) {
-            std::memset(&u[row * (w / 2)], row < h / 4 ? 60 : 180, w / 2);
-            std::memset(&v[row * (w / 2)], row < h / 4 ? 200 : 100, w / 2);
-        }
-    }
-};
-
 TEST_F(MjpegPlugin, OwnEncoderRoundTripsAtSeveralSizes) {
     struct Case { int width, height; } sizes[] = {{64, 48}, {352, 288}, {704, 576}, {40, 24}, {168, 120}};
     for (const Case& c : sizes) {
@@ -175,7 +160,7 @@ TEST_F(MjpegPlugin, OwnEncoderRoundTripsAtSeveralSizes) {
         encoder->SetQualityA(90);
         VVideoDecoder* decoder = NewDecoder(2, c.width, c.height);
         for (int frame = 0; frame < 3; ++frame) {
-            Pattern pattern(c.width, c.height, frame);
+            CPattern pattern(c.width, c.height, frame);
             const BYTE* planes[3] = {pattern.y.data(), pattern.u.data(), pattern.v.data()};
             const int steps[3] = {c.width, c.width / 2, c.width / 2};
             std::vector<BYTE> out(c.width * c.height * 2 + 20000, 0xCC);
@@ -189,7 +174,7 @@ TEST_F(MjpegPlugin, OwnEncoderRoundTripsAtSeveralSizes) {
             EXPECT_EQ(0, std::memcmp(out.data(), "\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
             Picture p;
             ASSERT_NE(0, Decode(decoder, out, &p)) << c.width << "x" << c.height;
-            int x0 = (frame * 8) % (c.width - 16), y0 = (frame * 4) % (c.height - 16);
+            int x0 = pattern.SquareX(), y0 = pattern.SquareY();
             EXPECT_NEAR(230, p.planes[0][(y0 + 8) * p.steps[0] + x0 + 8], 6) << "square of frame " << frame;
             EXPECT_NEAR(90, p.planes[0][((y0 + 24) % c.height) * p.steps[0] + (x0 + 30) % c.width], 6);
             EXPECT_NEAR(60, p.planes[1][2 * p.steps[1] + 3], 6);
@@ -202,7 +187,7 @@ TEST_F(MjpegPlugin, OwnEncoderRoundTripsAtSeveralSizes) {
 
 TEST_F(MjpegPlugin, EncoderNeverWritesPastItsCapacity) {
     VVideoEncoder* encoder = plugin.Factory()->CreateEncoder(2, 64, 48);
-    Pattern pattern(64, 48, 1);
+    CPattern pattern(64, 48, 1);
     const BYTE* planes[3] = {pattern.y.data(), pattern.u.data(), pattern.v.data()};
     const int steps[3] = {64, 32, 32};
     std::vector<BYTE> out(400, 0xCC);

@@ -1,0 +1,240 @@
+// Intake benchmark: the test server sends 704 x 576 Motion JPEG pictures at
+// 25 frames/s to 1 and to 32 cameras over one loopback video link; each
+// camera's intake decodes them on the worker pool with the sample plug-in.
+// Prints the decoded frames per second and the time from a message's arrival
+// on the link to its decoded notification (median, 99th percentile), and the
+// plug-in's bare decode speed on the same picture.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/codec_registry.h"
+#include "engine/frame_header.h"
+#include "engine/video_process.h"
+#include "runtime/frame_allocator.h"
+#include "runtime/notify_callback_ex.h"
+#include "runtime/simple_frame_buffer2.h"
+#include "runtime/task_thread_pool.h"
+
+#include "bench_callback.h"
+#include "jpeg_pattern.h"
+#include "mjpeg_plugin.h"
+#include "test_server_client.h"
+#include "video_link_reader.h"
+
+namespace {
+
+constexpr int kWidth = 704, kHeight = 576, kFps = 25, kMaxCameras = 32;
+constexpr int kMaxFrames = 4096;
+
+double TicksPerMs() {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart / 1000.0;
+}
+
+LONGLONG Now() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+// One camera: arrival times by sequence number, filled by the link thread;
+// the frame notifier notes which sequence the worker is on, the decoded
+// notifier takes the latency.
+struct CBenchCamera {
+    struct Received final : CBenchCallback {
+        CBenchCamera* camera;
+        void OnFrame(IFrame* frame) override {
+            // The sequence number sits in a comment segment right after SOI.
+            if (frame && frame->GetSize() >= 10)
+                camera->current = frame->GetData()[6] | (frame->GetData()[7] << 8);
+        }
+    } received;
+    struct Decoded final : CBenchCallback {
+        CBenchCamera* camera;
+        void OnFrame(IFrame* frame) override {
+            int seq = camera->current;
+            if (frame && seq >= 0 && seq < kMaxFrames && camera->arrival[seq]) {
+                camera->latencies.push_back(Now() - camera->arrival[seq]);
+                InterlockedIncrement(&camera->decodedCount);
+            }
+        }
+    } decoded;
+
+    explicit CBenchCamera(int index) : index(index) {
+        received.camera = this;
+        decoded.camera = this;
+        frameNotify.Register(&received, nullptr, 0);
+        decodedNotify.Register(&decoded, nullptr, 0);
+    }
+    ~CBenchCamera() {
+        frameNotify.Unregister(&received, nullptr, 0);
+        decodedNotify.Unregister(&decoded, nullptr, 0);
+    }
+
+    int index;
+    CNotifyCallbackEx frameNotify;
+    CNotifyCallbackEx decodedNotify;
+    CSimpleFrameBuffer2 buffer;
+    LONGLONG arrival[kMaxFrames] = {};
+    int current = -1;                 // worker thread only
+    std::vector<LONGLONG> latencies;  // worker thread only (one frame task at a time)
+    volatile LONG decodedCount = 0;
+};
+
+// The 8-byte payload header (Motion JPEG, 704 x 576), then the JPEG with a
+// comment segment after SOI holding `seq`.
+std::vector<BYTE> WithSequence(const std::vector<BYTE>& jpeg, int seq) {
+    uint32_t code = EncodeFrameSize(kWidth, kHeight, 2);
+    std::vector<BYTE> out = {BYTE(code), BYTE(code >> 8), BYTE(code >> 16), BYTE(code >> 24), 0, 0, 0, 0,
+                             0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, BYTE(seq), BYTE(seq >> 8)};
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+void AppendFramed(std::vector<BYTE>& out, int camera, const std::vector<BYTE>& video) {
+    std::vector<BYTE> head(21, 0);
+    head[14] = static_cast<BYTE>(camera);
+    head[15] = 0x11;   // key frame, frame present
+    uint32_t n = static_cast<uint32_t>(video.size());
+    for (int i = 0; i < 4; ++i)
+        head[17 + i] = static_cast<BYTE>(n >> (8 * i));
+    uint32_t length = 21 + n;
+    BYTE header[8] = {14, 0, 0, 0, BYTE(length), BYTE(length >> 8), BYTE(length >> 16), BYTE(length >> 24)};
+    out.insert(out.end(), header, header + 8);
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), video.begin(), video.end());
+}
+
+void Report(const char* what, int cameras, double seconds, std::vector<LONGLONG> latencies, LONG sent) {
+    double perMs = TicksPerMs();
+    std::sort(latencies.begin(), latencies.end());
+    double median = latencies.empty() ? 0 : latencies[latencies.size() / 2] / perMs;
+    double p99 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] / perMs;
+    printf("%-28s %2d camera(s): %7.1f frames/s decoded (%ld sent, %zu decoded), arrival to decoded: "
+           "median %6.2f ms, 99th %6.2f ms\n",
+           what, cameras, latencies.size() / seconds, sent, latencies.size(), median, p99);
+}
+
+void RunStream(IFrameAllocator* allocator, ITaskQueue* pool, TestServerDirector& director, int& links, int cameras,
+               double seconds, const std::vector<BYTE>& jpeg) {
+    std::vector<std::unique_ptr<CBenchCamera>> parts;
+    std::vector<std::unique_ptr<CVideoProcess>> intakes;
+    for (int c = 0; c < cameras; ++c) {
+        parts.emplace_back(new CBenchCamera(c));
+        intakes.emplace_back(new CVideoProcess({c, &parts[c]->frameNotify, &parts[c]->decodedNotify, &parts[c]->buffer},
+                                               pool, allocator));
+    }
+    int frame = 0;
+    CVideoLinkReader reader([&](int camera, const BYTE* payload, int length) {
+        if (camera < cameras && length >= 21 + 16) {
+            int seq = payload[21 + 8 + 6] | (payload[21 + 8 + 7] << 8);
+            if (seq >= 0 && seq < kMaxFrames)
+                parts[camera]->arrival[seq] = Now();
+            intakes[camera]->OnLiveFrame(payload, length);
+        }
+    });
+    if (!reader.Connect(director.VideoPort())) {
+        printf("cannot connect the video link\n");
+        return;
+    }
+    int link = director.WaitLink("video", ++links);
+    int frames = std::min(kMaxFrames - 1, static_cast<int>(seconds * kFps));
+    LONGLONG start = Now();
+    double perMs = TicksPerMs();
+    for (frame = 0; frame < frames; ++frame) {
+        // One write per tick with a frame for every camera.
+        std::vector<BYTE> burst;
+        std::vector<BYTE> numbered = WithSequence(jpeg, frame);
+        for (int c = 0; c < cameras; ++c)
+            AppendFramed(burst, c, numbered);
+        director.Call("raw " + std::to_string(link) + " " + HexOf(burst.data(), burst.size()));
+        LONGLONG due = start + static_cast<LONGLONG>((frame + 1) * 1000.0 / kFps * perMs);
+        while (Now() < due)
+            Sleep(1);
+    }
+    // Let the queues drain.
+    LONGLONG end = Now();
+    for (int wait = 0; wait < 200; ++wait) {
+        LONG done = 0;
+        for (auto& p : parts)
+            done += p->decodedCount;
+        if (done >= frames * cameras)
+            break;
+        Sleep(10);
+    }
+    double elapsed = (Now() - start) / perMs / 1000.0;
+    (void)end;
+    reader.Stop();
+    intakes.clear();
+    std::vector<LONGLONG> all;
+    for (auto& p : parts)
+        all.insert(all.end(), p->latencies.begin(), p->latencies.end());
+    Report("through the intake", cameras, elapsed, all, frames * cameras);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? atof(argv[1]) : 4.0;
+    if (seconds <= 0)
+        seconds = 4.0;
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    CMjpegPlugin plugin;
+    if (!plugin.Load()) {
+        printf("kelx_video_mjpeg.dll did not load\n");
+        return 1;
+    }
+    IDllBase* modules[] = {plugin.Base()};
+    BuildVideoCodecTable(modules, 1);
+
+    VVideoEncoder* encoder = plugin.Factory()->CreateEncoder(2, kWidth, kHeight);
+    std::vector<BYTE> jpeg = CPattern(kWidth, kHeight, 5).Jpeg(encoder);
+    encoder->Release();
+    printf("# %d x %d Motion JPEG, %zu bytes a picture, %d frames/s per camera, %.1f s per run\n", kWidth, kHeight,
+           jpeg.size(), kFps, seconds);
+
+    // Bare decode speed of the plug-in on one thread.
+    {
+        VVideoDecoder* decoder = plugin.Factory()->CreateDecoder(2, kWidth, kHeight);
+        BYTE* planes[3];
+        int steps[3], a, b, d;
+        int n = 0;
+        LONGLONG start = Now();
+        double perMs = TicksPerMs();
+        while ((Now() - start) / perMs < 1000 * std::min(seconds, 2.0)) {
+            decoder->Decode(jpeg.data(), static_cast<int>(jpeg.size()), planes, steps, &a, &b, &d);
+            ++n;
+        }
+        double ms = (Now() - start) / perMs;
+        printf("%-28s            : %7.1f frames/s (%.2f ms a picture, one thread)\n", "plug-in decode alone",
+               n * 1000.0 / ms, ms / n);
+        decoder->Release();
+    }
+
+    CFrameAllocator allocator;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    CTaskThreadPool pool(nullptr, static_cast<int>(info.dwNumberOfProcessors), 20000);
+    pool.Start();
+    TestServerDirector director;
+    director.m_pump = false;
+    if (!director.Connect()) {
+        printf("no test server: %s\n", director.LastError().c_str());
+        return 1;
+    }
+    int links = 0;
+    for (int cameras : {1, kMaxCameras})
+        RunStream(&allocator, &pool, director, links, cameras, seconds, jpeg);
+    pool.Stop();
+    ClearVideoCodecTable();
+    WSACleanup();
+    return 0;
+}
