@@ -14,6 +14,8 @@
 #include <windows.h>
 
 class CAppObjectEx;
+class CAppcCoreAudio;
+class CAppcCoreInout;
 struct ITarnArchBrowser;
 struct ITarnVideoChannel;
 struct ITarnInput;
@@ -29,6 +31,10 @@ public:
     // The three child nodes of the connection state (inout, video, audio),
     // owned here; null where none exists yet.
     virtual CAppObjectEx* GetNode(int which) = 0;
+    // The audio and inout nodes where they exist (null otherwise): the
+    // socket threads' handlers hand the server's reports to them.
+    virtual CAppcCoreAudio* GetAudioNode() { return nullptr; }
+    virtual CAppcCoreInout* GetInoutNode() { return nullptr; }
 
     // CAppcCoreVideo: Resync, ResetAll, SendVideoEnable, UpdateArchiveCameraMask.
     virtual void VideoResync() = 0;

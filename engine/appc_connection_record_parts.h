@@ -1,7 +1,8 @@
-// The connection's parts while the camera, audio, input/output and archive
-// objects are not in place: camera presence and stream state codes live in
-// the records of CAppcCoreConnectionState (which the socket threads already
-// write); everything else has no object to act on and does nothing. Every
+// The connection's parts while the camera and archive objects are not in
+// place: camera presence and stream state codes live in the records of
+// CAppcCoreConnectionState (which the socket threads already write), the
+// archive operations do nothing. The audio channels (CAppcCoreAudio) and the
+// inputs and outputs (CAppcCoreInout) are real nodes, owned here. Every
 // server has 32 cameras, inputs, outputs and audio channels.
 #pragma once
 
@@ -11,9 +12,13 @@ class CAppcCoreConnectionState;
 
 class CAppcConnectionRecordParts : public CAppcConnectionParts {
 public:
-    explicit CAppcConnectionRecordParts(CAppcCoreConnectionState* state) : m_state(state) {}
+    // Builds the inout node, then the audio node, as children of the state.
+    explicit CAppcConnectionRecordParts(CAppcCoreConnectionState* state);
+    ~CAppcConnectionRecordParts() override;
 
-    CAppObjectEx* GetNode(int) override { return nullptr; }
+    CAppObjectEx* GetNode(int which) override;
+    CAppcCoreAudio* GetAudioNode() override { return m_audio; }
+    CAppcCoreInout* GetInoutNode() override { return m_inout; }
     void VideoResync() override {}
     // Every record back to its initial value (cameras, inputs, outputs, audio).
     void VideoResetAll() override;
@@ -26,19 +31,19 @@ public:
     void SetCameraDataFlag(int, int) override {}
     void PostCameraStatusText(int, int, const wchar_t*) override {}
     ITarnVideoChannel* GetVideoChannel(int) override { return nullptr; }
-    void AudioResync() override {}
-    void AudioReset() override {}
-    void SendAudioEnable(int) override {}
-    int GetAudioChannelCount() override { return 32; }
-    bool HasAudioChannel(int channel) override { return channel >= 0 && channel < 32; }
-    void SetAudioAlive(int, int) override {}
-    ITarnAudioChannel* GetAudioChannel(int) override { return nullptr; }
-    void InoutResync() override {}
-    void InoutReset() override {}
-    int GetInputCount() override { return 32; }
-    ITarnInput* GetInput(int) override { return nullptr; }
-    int GetOutputCount() override { return 32; }
-    ITarnOutput* GetOutput(int) override { return nullptr; }
+    void AudioResync() override;
+    void AudioReset() override;
+    void SendAudioEnable(int on) override;
+    int GetAudioChannelCount() override;
+    bool HasAudioChannel(int channel) override;
+    void SetAudioAlive(int channel, int fresh) override;
+    ITarnAudioChannel* GetAudioChannel(int channel) override;
+    void InoutResync() override;
+    void InoutReset() override;
+    int GetInputCount() override;
+    ITarnInput* GetInput(int input) override;
+    int GetOutputCount() override;
+    ITarnOutput* GetOutput(int output) override;
     void ArchiveBind() override {}
     void ArchiveCloseIfOpen() override {}
     void ArchiveOnConnected() override {}
@@ -46,4 +51,6 @@ public:
 
 private:
     CAppcCoreConnectionState* m_state;
+    CAppcCoreInout* m_inout;   // owned
+    CAppcCoreAudio* m_audio;   // owned
 };

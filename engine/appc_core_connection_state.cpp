@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/appc_connection_record_parts.h"
+#include "engine/appc_core_audio.h"
+#include "engine/appc_core_inout.h"
 #include "engine/appc_core_connection.h"
 #include "engine/engine_seams.h"
 
@@ -147,54 +149,76 @@ void CAppcCoreConnectionState::OnLiveFrame(int camera, const BYTE* /*payload*/, 
 }
 
 void CAppcCoreConnectionState::SetInputPresentMask(DWORD mask) {
-    CCriticalSectionLock hold(m_lock);
-    for (int i = 0; i < kInputCount; ++i) m_inputs[i].present = (mask >> i) & 1;
+    {
+        CCriticalSectionLock hold(m_lock);
+        for (int i = 0; i < kInputCount; ++i) m_inputs[i].present = (mask >> i) & 1;
+    }
+    if (CAppcCoreInout* inout = m_parts->GetInoutNode()) inout->SetInputPresentMask(mask);
 }
 
 void CAppcCoreConnectionState::SetOutputPresentMask(DWORD mask) {
-    CCriticalSectionLock hold(m_lock);
-    for (int i = 0; i < kOutputCount; ++i) m_outputs[i].present = (mask >> i) & 1;
+    {
+        CCriticalSectionLock hold(m_lock);
+        for (int i = 0; i < kOutputCount; ++i) m_outputs[i].present = (mask >> i) & 1;
+    }
+    if (CAppcCoreInout* inout = m_parts->GetInoutNode()) inout->SetOutputPresentMask(mask);
 }
 
 void CAppcCoreConnectionState::SetInoutStates(DWORD inputAlarmMask, DWORD outputStateMask) {
-    CCriticalSectionLock hold(m_lock);
-    for (int i = 0; i < kInputCount; ++i) m_inputs[i].alarm = (inputAlarmMask >> i) & 1;
-    for (int i = 0; i < kOutputCount; ++i) m_outputs[i].on = (outputStateMask >> i) & 1;
+    {
+        CCriticalSectionLock hold(m_lock);
+        for (int i = 0; i < kInputCount; ++i) m_inputs[i].alarm = (inputAlarmMask >> i) & 1;
+        for (int i = 0; i < kOutputCount; ++i) m_outputs[i].on = (outputStateMask >> i) & 1;
+    }
+    if (CAppcCoreInout* inout = m_parts->GetInoutNode()) {
+        inout->SetInputAlarmMask(inputAlarmMask);
+        inout->SetOutputOnMask(outputStateMask);
+    }
 }
 
 void CAppcCoreConnectionState::SetInputName(int input, const std::string& name) {
     Update(m_inputs, input, [&](INPUT_RECORD& r) { r.name = name; });
+    if (CInputStatus* status = InputStatus(input)) status->SetName(name);
 }
 
 void CAppcCoreConnectionState::SetOutputName(int output, const std::string& name) {
     Update(m_outputs, output, [&](OUTPUT_RECORD& r) { r.name = name; });
+    if (COutputStatus* status = OutputStatus(output)) status->SetName(name);
 }
 
 void CAppcCoreConnectionState::SetInputActive(int input, int active) {
     Update(m_inputs, input, [&](INPUT_RECORD& r) { r.active = active; });
+    if (CInputStatus* status = InputStatus(input)) status->SetActive(active);
 }
 
 void CAppcCoreConnectionState::SetInputAlarm(int input, int alarm) {
     Update(m_inputs, input, [&](INPUT_RECORD& r) { r.alarm = alarm; });
+    if (CInputStatus* status = InputStatus(input)) status->SetAlarm(alarm);
 }
 
 void CAppcCoreConnectionState::SetOutputOn(int output, int on) {
     Update(m_outputs, output, [&](OUTPUT_RECORD& r) { r.on = on; });
+    if (COutputStatus* status = OutputStatus(output)) status->SetOn(on);
 }
 
 void CAppcCoreConnectionState::SetInputValues(int input, const LONGLONG values[10]) {
     Update(m_inputs, input, [&](INPUT_RECORD& r) {
         for (int i = 0; i < 10; ++i) r.values[i] = values[i];
     });
+    if (CInputStatus* status = InputStatus(input)) status->SetValues(values);
 }
 
 void CAppcCoreConnectionState::SetAudioPresentMask(DWORD mask) {
-    CCriticalSectionLock hold(m_lock);
-    for (int i = 0; i < kAudioCount; ++i) m_audio[i].present = (mask >> i) & 1;
+    {
+        CCriticalSectionLock hold(m_lock);
+        for (int i = 0; i < kAudioCount; ++i) m_audio[i].present = (mask >> i) & 1;
+    }
+    if (CAppcCoreAudio* audio = m_parts->GetAudioNode()) audio->SetPresentMask(mask);
 }
 
 void CAppcCoreConnectionState::SetAudioName(int channel, const std::string& name) {
     Update(m_audio, channel, [&](AUDIO_RECORD& r) { r.name = name; });
+    if (CAudioChannelStatus* status = AudioStatus(channel)) status->SetName(name);
 }
 
 void CAppcCoreConnectionState::SetAudioStatus(int channel, int a, int b) {
@@ -202,11 +226,33 @@ void CAppcCoreConnectionState::SetAudioStatus(int channel, int a, int b) {
         r.statusA = a;
         r.statusB = b;
     });
+    if (CAudioChannelStatus* status = AudioStatus(channel)) status->SetStatus(a, b);
 }
 
-void CAppcCoreConnectionState::OnAudioData(const BYTE* /*payload*/, int /*length*/) {
-    CCriticalSectionLock hold(m_lock);
-    ++m_audioPackets;
+void CAppcCoreConnectionState::OnAudioData(const BYTE* payload, int length) {
+    {
+        CCriticalSectionLock hold(m_lock);
+        ++m_audioPackets;
+    }
+    if (CAppcCoreAudio* audio = m_parts->GetAudioNode()) audio->OnAudioData(payload, length);
+}
+
+CInputStatus* CAppcCoreConnectionState::InputStatus(int input) {
+    CAppcCoreInout* inout = m_parts->GetInoutNode();
+    CAppcCoreInput* object = inout ? inout->GetInput(input) : nullptr;
+    return object ? object->GetStatus() : nullptr;
+}
+
+COutputStatus* CAppcCoreConnectionState::OutputStatus(int output) {
+    CAppcCoreInout* inout = m_parts->GetInoutNode();
+    CAppcCoreOutput* object = inout ? inout->GetOutput(output) : nullptr;
+    return object ? object->GetStatus() : nullptr;
+}
+
+CAudioChannelStatus* CAppcCoreConnectionState::AudioStatus(int channel) {
+    CAppcCoreAudio* audio = m_parts->GetAudioNode();
+    CAppcCoreAudioChannel* object = audio ? audio->GetChannel(channel) : nullptr;
+    return object ? object->GetStatus() : nullptr;
 }
 
 CAppcCoreConnectionState::CAMERA_RECORD CAppcCoreConnectionState::GetCamera(int camera) {

@@ -31,6 +31,9 @@
 #include "afx/afx_sync.h"
 
 class CAppcConnectionParts;
+class CAudioChannelStatus;
+class CInputStatus;
+class COutputStatus;
 class CAppcCoreConnection;
 struct CAppEnvironment;
 
@@ -146,6 +149,13 @@ public:
     void ResetRecords();
 
 private:
+    // The state records of the inout and audio nodes (null without them or
+    // outside 0..31). The handlers above keep their own records too and hand
+    // each report on to these, outside m_lock.
+    CInputStatus* InputStatus(int input);
+    COutputStatus* OutputStatus(int output);
+    CAudioChannelStatus* AudioStatus(int channel);
+
     // Changes record `index` under the lock; an index outside 0..31 changes nothing.
     template <class Record, size_t N, class Change>
     void Update(Record (&records)[N], long long index, Change change) {

@@ -2,6 +2,7 @@
 
 #include "engine/appc_core.h"
 #include "engine/appc_core_connection.h"
+#include "engine/appc_core_network_events.h"
 #include "engine/engine_seams.h"
 
 namespace {
@@ -11,7 +12,7 @@ IUnknown* OuterOf(CAppcCore* core) { return core ? core->GetInterface() : nullpt
 CAppcCoreNetwork::CAppcCoreNetwork(CAppcCore* core, CAppEnvironment* env)
     : CAppObjectExT(OuterOf(core)), m_env(env), m_core(core) {
     const CEngineSeams& seams = GetEngineSeams();
-    if (seams.createNetworkEvents) m_events = seams.createNetworkEvents(this, env);
+    m_events = seams.createNetworkEvents ? seams.createNetworkEvents(this, env) : new CAppcCoreNetworkEvents(this);
     m_children.Add(m_events);
     for (int i = 0; i < kConnectionCount; ++i) {
         m_connections[i] = new CAppcCoreConnection(i, this, env);

@@ -26,8 +26,8 @@ public:
     virtual int STDMETHODCALLTYPE GetConnectionCount() { return kConnectionCount; }
     // Null outside 0..15.
     virtual CAppcCoreConnection* STDMETHODCALLTYPE GetConnection(int index);
-    // The server-event listener node (CAppcCoreNetworkEvents); null while
-    // none is provided (engine seams).
+    // The server-event listener node (CAppcCoreNetworkEvents, or what the
+    // engine seams put in its place).
     virtual CAppObjectEx* STDMETHODCALLTYPE GetEvents() { return m_events; }
 
 private:

@@ -56,6 +56,8 @@ int CMsgSocket::GetPendingBytes() {
     return m_sendQueue.Count();
 }
 
+int CMsgSocket::CheckHeader(int, int) { return 0; }
+
 void CMsgSocket::OnCanSend() {}
 void CMsgSocket::OnQueued(int, int) {}
 
@@ -102,6 +104,8 @@ int CMsgSocket::ParseMessages() {
             return ERROR_BAD_COMMAND;   // 22
         if (type < 0 || type > wire::kMaxMessageType)
             return ERROR_BAD_COMMAND;
+        if (int refused = CheckHeader(type, length))
+            return refused;
         if (available - wire::kFrameHeaderSize < length)
             return 0;   // not complete yet; nothing consumed
         bool wasOpen = IsOpen();

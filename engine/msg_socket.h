@@ -34,6 +34,10 @@ public:
 
     // One whole message; 0 goes on, any other value closes the socket with it.
     virtual int HandleMessage(int type, const BYTE* payload, int length) = 0;
+    // A header within the framing limits, as soon as its 8 bytes are in and
+    // before the payload is waited for: 0 goes on, any other value closes
+    // the socket with it. Everything passes here.
+    virtual int CheckHeader(int type, int length);
     // The send-ready notice; nothing here.
     virtual void OnCanSend();
     // After every queued message, outside the lock; nothing here.

@@ -11,4 +11,6 @@
 #include <tarn/server.h>
 #include <tarn/ptz.h>
 #include <tarn/camera.h>
-
+#include <tarn/audio.h>
+#include <tarn/inout.h>
+#include <tarn/events.h>

@@ -31,10 +31,17 @@ std::string NarrowString(const wchar_t* text) {
     int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1)
         return std::string();
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], bytes, nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(bytes - 1));
-    return narrow;
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes - 1));   // the terminating NUL
+    return out;
+}
+
+void PutWidenedBstr(BSTR* out, const std::string& text) {
+    if (!out)
+        return;
+    const std::wstring wide = WidenString(text);
+    *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 BOOL SplitPathW(const wchar_t* path, std::wstring* drive, std::wstring* directory, std::wstring* name,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@ std::string IntToString(int value);
 std::string DuplicateString(const char* text);
 // The text converted from the thread's ANSI code page.
 std::wstring WidenString(const std::string& text);
-// The text converted to the thread's ANSI code page; empty for NULL.
+// The wide text converted to the thread's ANSI code page; empty for NULL.
 std::string NarrowString(const wchar_t* text);
+// A new BSTR (the caller frees it) with the 8-bit text widened; nothing for a
+// NULL out pointer.
+void PutWidenedBstr(BSTR* out, const std::string& text);
 
 // Splits a path into drive ("C:"), directory (up to and including its last
 // backslash or slash), name and extension (from the last dot of the name

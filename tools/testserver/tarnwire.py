@@ -332,6 +332,45 @@ def server_event(addressee="", text_a="", text_b="", text_c="", text_d="", value
                   value_a=value_a, value_b=value_b)
 
 
+# ---- Multi-channel sound packet (the data of MsgAudioData, 37) ----
+
+SOUND_PACKET_HEAD = 272
+SOUND_CHANNELS = 32
+
+
+def sound_packet(parts, count=None, sizes=None):
+    """A sound packet: 272-byte head, then the parts in order.
+
+    parts: (channel, sample_rate, samples, codec, data) tuples. The head holds
+    +8 u32 channel mask, +12 u16 part count, +14 + 2c u16 sample rate and
+    +78 + 2c u16 sample count of channel c, +142 + 2k u16 byte count and
+    +206 + 2k u16 channel of part k. Each part is a 4-byte prefix (codec in
+    byte 2) and its data. count and sizes ({k: n}) put other values in the
+    head, for malformed packets."""
+    head = bytearray(SOUND_PACKET_HEAD)
+    mask = 0
+    body = b""
+    for k, (channel, rate, samples, codec, data) in enumerate(parts):
+        part = bytes([0, 0, codec & 0xFF, 0]) + bytes(data)
+        mask |= 1 << channel
+        struct.pack_into("<H", head, 14 + 2 * channel, rate & 0xFFFF)
+        struct.pack_into("<H", head, 78 + 2 * channel, samples & 0xFFFF)
+        if k < SOUND_CHANNELS:
+            struct.pack_into("<H", head, 142 + 2 * k, len(part) & 0xFFFF)
+            struct.pack_into("<H", head, 206 + 2 * k, channel)
+        body += part
+    struct.pack_into("<I", head, 8, mask)
+    struct.pack_into("<H", head, 12, len(parts) if count is None else count)
+    for k, n in (sizes or {}).items():
+        struct.pack_into("<H", head, 142 + 2 * k, n & 0xFFFF)
+    return bytes(head) + body
+
+
+def audio_data(packet):
+    """The payload of MsgAudioData: u32 byte count, 8 bytes, the packet."""
+    return struct.pack("<I", len(packet)) + bytes(8) + packet
+
+
 # ---- Video payload header ----
 
 JFIF_START = bytes([0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10]) + b"JFIF"

@@ -137,5 +137,24 @@ class PayloadHeaderTest(unittest.TestCase):
         self.assertEqual(bytes.fromhex("47011e28" "000000a5"), w.payload_header(640, 480, 1, 0xA5))
 
 
+class SoundPacketTest(unittest.TestCase):
+    def test_head_fields_and_parts_in_order(self):
+        packet = w.sound_packet([(3, 16000, 320, 15, b"\xaa" * 40), (0, 8000, 160, 16, b"")])
+        self.assertEqual(272 + 44 + 4, len(packet))
+        self.assertEqual((0x9, 2), struct.unpack_from("<IH", packet, 8))
+        self.assertEqual((8000, 16000), struct.unpack_from("<H", packet, 14) + struct.unpack_from("<H", packet, 20))
+        self.assertEqual((160, 320), struct.unpack_from("<H", packet, 78) + struct.unpack_from("<H", packet, 84))
+        self.assertEqual((44, 4), struct.unpack_from("<HH", packet, 142))
+        self.assertEqual((3, 0), struct.unpack_from("<HH", packet, 206))
+        self.assertEqual(bytes([0, 0, 15, 0]) + b"\xaa" * 40 + bytes([0, 0, 16, 0]), packet[272:])
+
+    def test_malformed_heads_on_request(self):
+        packet = w.sound_packet([(1, 16000, 320, 15, b"x" * 40)], count=33, sizes={0: 9999})
+        self.assertEqual((33, 9999), struct.unpack_from("<H", packet, 12) + struct.unpack_from("<H", packet, 142))
+
+    def test_audio_data_counts_the_packet(self):
+        self.assertEqual(bytes.fromhex("03000000" + "00" * 8 + "010203"), w.audio_data(b"\x01\x02\x03"))
+
+
 if __name__ == "__main__":
     unittest.main()

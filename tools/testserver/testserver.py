@@ -47,6 +47,11 @@ Director protocol: one command a line, words separated by blanks, bytes as hex
   wait-stream <camera> <nth> [ms] [after]  ok <link>: the nth video link (numbered above `after`, default
                                         0) whose first MsgCameraActive names that camera (a per-camera
                                         stream connection)
+  send-sound <link> <fixture> <part> ... [count=<n>] [size<k>=<n>]
+                                        a MsgAudioData whose parts are frames of the fixture file (40-byte
+                                        G.722.1 frames): part = channel:first[-last][:samples[:rate[:codec]]]
+                                        (defaults: 320 samples a frame, 16000 Hz, codec 15; first "-" for an
+                                        empty part); count= and size<k>= put other values in the head
   event-connect <port>                  ok <link>: connects to the client's event port
   event-send <link> [key=value ...]     a MsgServerEvent (addressee, text_a..text_d, value_a, value_b;
                                         type= and size= make it wrong)
@@ -591,8 +596,43 @@ class Server:
             return matching[nth - 1].id if len(matching) >= nth else None
         return await self.wait_for(found, int(timeout_ms))
 
+    async def cmd_send_sound(self, link_id, fixture, *specs):
+        with open(fixture, "rb") as f:
+            frames = f.read()
+        frame_bytes = 40
+        parts, count, sizes = [], None, {}
+        for spec in specs:
+            key, sep, value = spec.partition("=")
+            if sep and key == "count":
+                count = int(value, 0)
+                continue
+            if sep and key.startswith("size"):
+                sizes[int(key[4:])] = int(value, 0)
+                continue
+            fields = spec.split(":")
+            channel = int(fields[0])
+            if fields[1] == "-":
+                data, n = b"", 0
+            else:
+                first, _, last = fields[1].partition("-")
+                first = int(first)
+                last = int(last) if last else first
+                data = frames[first * frame_bytes:(last + 1) * frame_bytes]
+                if len(data) != (last - first + 1) * frame_bytes:
+                    raise CommandError("the fixture has no frames %d..%d" % (first, last))
+                n = last - first + 1
+            samples = int(fields[2]) if len(fields) > 2 else 320 * n
+            rate = int(fields[3]) if len(fields) > 3 else 16000
+            codec = int(fields[4]) if len(fields) > 4 else 15
+            parts.append((channel, rate, samples, codec, data))
+        packet = w.sound_packet(parts, count=count, sizes=sizes)
+        await self.link(link_id).send(w.frame(37, w.audio_data(packet)))
+
     async def cmd_event_connect(self, port):
-        reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
+        try:
+            reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
+        except OSError as e:
+            raise CommandError("cannot connect to %s: %s" % (port, e))
         link = self.add_link(w.EVENT, reader, writer)
         asyncio.ensure_future(link.run())
         return link.id
