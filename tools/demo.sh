@@ -19,7 +19,7 @@ mkdir -p "$out"
 rm -f "$out"/camera_*.bmp
 portfile="$(mktemp)"
 python3 "$root/tools/testserver/testserver.py" --port 0 --port-file "$portfile" \
-  --lifetime $((seconds + 60)) --linger 5 >"$out/server.log" 2>&1 &
+  --lifetime $((seconds + 60)) --linger 5 ${TARN_DEMO_SERVER_ARGS:-} >"$out/server.log" 2>&1 &
 server=$!
 feed=""
 cleanup() {

@@ -107,7 +107,7 @@ static void walk_client(void) {
     CHECK_PTR("GetServer(16) (8)", ((AbiGetPtrAt)ABI_SLOT(client, C_SERVER))(client, 16), NULL);
     CHECK_PTR("GetConnection(-1) (13)", ((AbiGetPtrAt)ABI_SLOT(client, C_CONNECTION))(client, -1), NULL);
     CHECK_PTR("GetConnection(16) (13)", ((AbiGetPtrAt)ABI_SLOT(client, C_CONNECTION))(client, 16), NULL);
-    ((AbiGetPtr)ABI_SLOT(client, C_SERVER_EVENTS))(client);
+    CHECK_TRUE("GetServerEvents (9)", ((AbiGetPtr)ABI_SLOT(client, C_SERVER_EVENTS))(client) != NULL);
     CHECK_PTR("GetUiQueue (10)", ((AbiGetPtr)ABI_SLOT(client, C_UI_QUEUE))(client), abi_client_services_ui_queue(services));
 
     out = SENTINEL;

@@ -232,6 +232,7 @@ void CheckClient(ITarnClientFactory* factory) {
         CHECK_PTR("its client", server->GetClient(), client);
         CHECK_INT("idle", server->GetState(), TARN_SERVER_IDLE);
     }
+    CHECK_TRUE("the server events", client->GetServerEvents() != nullptr);
     CHECK_INT("the getters add no reference", client->GetRefCount(), 1);
 
     ITarnArchMapView* map = static_cast<ITarnArchMapView*>(kSentinel);
@@ -279,9 +280,9 @@ void CheckClient(ITarnClientFactory* factory) {
         SysFreeString(user);
         SysFreeString(password);
         CHECK_TRUE("Connect started socket threads", ThreadsOfThisProcess() >= threadsIdle + 2);
-        // A camera, when the server has one, else the server itself.
-        held = server->GetVideoChannelCount() > 0 ? reinterpret_cast<IUnknown*>(server->GetVideoChannel(0))
-                                                  : reinterpret_cast<IUnknown*>(server);
+        CHECK_INT("cameras of a server", server->GetVideoChannelCount(), 32);
+        held = reinterpret_cast<IUnknown*>(server->GetVideoChannel(0));
+        CHECK_TRUE("a camera", held != nullptr);
         if (held)
             held->AddRef();
     }

@@ -34,11 +34,15 @@ class Director:
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port))
         self.file = self.sock.makefile("rwb")
+        self.reported = set()
 
     def __call__(self, *words):
         self.file.write((" ".join(str(x) for x in words) + "\n").encode("ascii"))
         self.file.flush()
         first = self.file.readline().decode("ascii").strip()
+        if first.startswith("err") and words[0] not in ("wait-link",) and first not in self.reported:
+            self.reported.add(first)
+            print("demo feed: %s: %s" % (words[0], first), file=sys.stderr, flush=True)
         if first.startswith("ok ") and words[0] in ("links", "records"):
             for _ in range(int(first.split()[1])):
                 self.file.readline()
@@ -101,6 +105,9 @@ def main():
             if answer.startswith("ok"):
                 nth_video += 1
                 video = answer.split()[1]
+                # Names count once the client is logged in and has sent its
+                # start-up commands (video enable among them).
+                d("wait-msg", video, 11, 1, 5000)
                 for camera in range(cameras):
                     d("send-msg", video, "MsgCameraInfo", "camera=%d" % camera, "flags=0",
                       "name=Camera%%20%d" % (camera + 1))
