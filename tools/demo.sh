@@ -27,6 +27,8 @@ cleanup() {
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -f "$portfile"
+  # Wine's helper processes leave before their display does.
+  WINEPREFIX="${TARN_WINEPREFIX:-$build/wine/prefix}" wineserver -w 2>/dev/null || true
   tarn_stop_xvfb
 }
 trap cleanup EXIT
