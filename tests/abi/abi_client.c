@@ -33,6 +33,19 @@ enum {
     C_SERVER_EVENTS, C_UI_QUEUE, C_REF_COUNT, C_DELETE, C_CONNECTION, C_NDQI
 };
 
+/* Slots 0-2: IUnknown and the own IID give the object, another IID E_NOINTERFACE
+ * and NULL; the counts move from `count` (what the object holds before) and
+ * come back to it. */
+static void walk_unknown(void* object, const AbiGuid* own, uint32_t count) {
+    CHECK_QUERY("QI IUnknown", object, &abi_iid_unknown, ABI_S_OK, object);
+    CHECK_QUERY("QI own IID", object, own, ABI_S_OK, object);
+    CHECK_QUERY("QI other", object, &iid_other, ABI_E_NOINTERFACE, NULL);
+    CHECK_INT("Release of a query's reference", ABI_RELEASE(object), count + 1);
+    CHECK_INT("Release of the other", ABI_RELEASE(object), count);
+    CHECK_INT("AddRef", ABI_ADDREF(object), count + 1);
+    CHECK_INT("Release", ABI_RELEASE(object), count);
+}
+
 static void walk_factory(void) {
     HMODULE library = LoadLibraryA("tarn_sdk.dll");
     AbiGetFactory get;
@@ -50,13 +63,8 @@ static void walk_factory(void) {
     factory = get();
     CHECK_PTR("the same factory twice", get(), factory);
 
-    CHECK_QUERY("factory QI IUnknown", factory, &abi_iid_unknown, ABI_S_OK, factory);
-    CHECK_QUERY("factory QI ITarnClientFactory", factory, &iid_factory, ABI_S_OK, factory);
-    CHECK_QUERY("factory QI other", factory, &iid_other, ABI_E_NOINTERFACE, NULL);
-    CHECK_INT("factory Release", ABI_RELEASE(factory), 1);
-    CHECK_INT("factory Release to 0", ABI_RELEASE(factory), 0);
-    CHECK_INT("factory AddRef", ABI_ADDREF(factory), 1);
-    CHECK_INT("factory Release to 0 again", ABI_RELEASE(factory), 0);
+    /* The static factory counts down to 0 and stays. */
+    walk_unknown(factory, &iid_factory, 0);
 
     CHECK_PTR("GetHostObject (6)", ((AbiGetPtr)ABI_SLOT(factory, F_HOST))(factory), NULL);
     CHECK_PTR("GetWorkerPool (7)", ((AbiGetPtr)ABI_SLOT(factory, F_POOL))(factory), NULL);
@@ -90,13 +98,7 @@ static void walk_client(void) {
         return;
     }
     CHECK_INT("GetRefCount (11): the only reference", ((AbiGetLong)ABI_SLOT(client, C_REF_COUNT))(client), 1);
-    CHECK_QUERY("client QI IUnknown", client, &abi_iid_unknown, ABI_S_OK, client);
-    CHECK_QUERY("client QI ITarnClient", client, &iid_client, ABI_S_OK, client);
-    CHECK_QUERY("client QI other", client, &iid_other, ABI_E_NOINTERFACE, NULL);
-    CHECK_INT("client Release", ABI_RELEASE(client), 2);
-    CHECK_INT("client Release", ABI_RELEASE(client), 1);
-    CHECK_INT("client AddRef", ABI_ADDREF(client), 2);
-    CHECK_INT("client Release", ABI_RELEASE(client), 1);
+    walk_unknown(client, &iid_client, 1);
 
     servers = ((AbiGetLong)ABI_SLOT(client, C_SERVER_COUNT))(client);
     CHECK_INT("GetServerCount (7)", servers, 16);
