@@ -16,7 +16,7 @@ tarn_start_xvfb
 
 out="$build/demo"
 mkdir -p "$out"
-rm -f "$out"/camera_*.bmp
+rm -f "$out"/camera_*.bmp "$out/feed.ready"
 portfile="$(mktemp)"
 python3 "$root/tools/testserver/testserver.py" --port 0 --port-file "$portfile" \
   --lifetime $((seconds + 60)) --linger 5 ${TARN_DEMO_SERVER_ARGS:-} >"$out/server.log" 2>&1 &
@@ -40,8 +40,18 @@ done
 port="$(cat "$portfile")"
 echo "test recording server on 127.0.0.1:$port"
 
-python3 "$root/tools/testserver/demo_feed.py" $((port + 2)) --seconds $((seconds + 5)) --cameras $cameras &
+# One second of G.722.1 sound made by the sound plug-in's own encoder.
+sound=()
+if (cd "$out" && "$root/tools/wine-run.sh" "$build/bin/make_sound_fixture.exe" sound_g7221.bin 50) >/dev/null 2>&1; then
+  sound=(--sound "$out/sound_g7221.bin")
+fi
+python3 "$root/tools/testserver/demo_feed.py" $((port + 2)) --seconds $((seconds + 5)) --cameras $cameras "${sound[@]}" \
+  --ready "$out/feed.ready" &
 feed=$!
+for _ in $(seq 1 200); do
+  [ -s "$out/feed.ready" ] && break
+  sleep 0.1
+done
 
 # The demo host finds tarn_sdk.dll and the codec plug-ins beside itself.
 status=0

@@ -3,11 +3,12 @@
 // main thread (which pumps messages for the library's UI-thread queue),
 // connects server 0, and for a set time prints once a second the server's
 // state and, per camera, its name, status, frames per second and picture
-// size, and per audio channel what the server reports. At the end it saves
+// size, and per audio channel its name and the sound blocks decoded. At the end it saves
 // the newest decoded picture of each camera as "camera_<n>.bmp" and shuts the
 // library down.
 //   tarn_demo_host.exe <host> <port> [seconds] [cameras] [output folder]
 #include <initguid.h>
+#include <tarn/audio.h>
 #include <tarn/camera.h>
 #include <tarn/client.h>
 #include <tarn/frames.h>
@@ -55,6 +56,14 @@ struct Camera {
     CFrameCounter receivedCounter;
     CFrameCounter decodedCounter;
     LONG lastReceived = 0;
+    LONG lastDecoded = 0;
+    bool enabled = false;
+};
+
+struct Audio {
+    ITarnAudioChannel* channel = nullptr;   // borrowed from the server
+    INotifyCallbackEx* decoded = nullptr;
+    CFrameCounter decodedCounter;
     LONG lastDecoded = 0;
     bool enabled = false;
 };
@@ -230,6 +239,7 @@ int main(int argc, char** argv) {
     printf("connecting to %s:%d for %d s\n", host, port, seconds);
 
     std::vector<Camera> cameras(cameraCount);
+    std::vector<Audio> audios(cameraCount);
     int lastState = -1;
     for (int second = 1; second <= seconds; ++second) {
         PumpFor(1000);
@@ -280,6 +290,26 @@ int main(int argc, char** argv) {
             camera.lastReceived = received;
             camera.lastDecoded = decoded;
         }
+        for (int i = 0; i < cameraCount; ++i) {
+            Audio& audio = audios[i];
+            if (!audio.channel) {
+                audio.channel = server->GetAudioChannel(i);
+                if (!audio.channel)
+                    continue;
+                audio.decoded = audio.channel->GetDecodedFrameNotifier();
+                if (audio.decoded)
+                    audio.decoded->Register(&audio.decodedCounter, nullptr, i);
+                audio.channel->Enable();
+                audio.enabled = true;
+            }
+            BSTR name = nullptr;
+            audio.channel->GetName(&name);
+            LONG decoded = audio.decodedCounter.count;
+            printf("  audio %d \"%s\": present %d, %ld sound blocks decoded\n", i, Narrow(name).c_str(),
+                   audio.channel->IsPresent(), decoded - audio.lastDecoded);
+            SysFreeString(name);
+            audio.lastDecoded = decoded;
+        }
     }
 
     int saved = 0;
@@ -304,6 +334,16 @@ int main(int argc, char** argv) {
             camera.channel->Disable();
     }
     printf("%d pictures saved\n", saved);
+    for (int i = 0; i < cameraCount; ++i) {
+        Audio& audio = audios[i];
+        if (!audio.channel)
+            continue;
+        printf("audio %d: %ld sound blocks decoded in all\n", i, audio.decodedCounter.count);
+        if (audio.decoded)
+            audio.decoded->Unregister(&audio.decodedCounter, nullptr, i);
+        if (audio.enabled)
+            audio.channel->Disable();
+    }
 
     server->Disconnect();
     PumpFor(100);

@@ -8,7 +8,11 @@ The pictures are made once at start with ImageMagick (a coloured field per
 camera with a bar that moves from frame to frame); without ImageMagick the
 cameras are announced but send no pictures.
 
-usage: demo_feed.py DIRECTOR_PORT [--seconds S] [--cameras N] [--fps F]
+With --sound FILE (40-byte G.722.1 frames at 16000 bit/s, as
+tools/sound_fixture makes them) every audio channel of a camera gets the
+frames in turn at real pace, five frames (100 ms) a packet.
+
+usage: demo_feed.py DIRECTOR_PORT [--seconds S] [--cameras N] [--fps F] [--sound FILE]
 """
 import argparse
 import shutil
@@ -84,14 +88,26 @@ def main():
     parser.add_argument("--seconds", type=float, default=12)
     parser.add_argument("--cameras", type=int, default=4)
     parser.add_argument("--fps", type=float, default=10)
+    parser.add_argument("--sound", default=None)
+    parser.add_argument("--ready", default=None, help="file written once the logins are set")
     args = parser.parse_args()
     cameras = max(1, min(args.cameras, 8))
-    pictures = make_pictures(cameras)
-
     d = Director(args.director_port)
     mask = (1 << cameras) - 1
     for kind in ("video", "control"):
         d("login", kind, "plain", "name=Tarn%20demo%20server", "live=0x%x" % mask, "audio=0x%x" % mask)
+    pictures = make_pictures(cameras)
+    sound_frames = 0
+    if args.sound:
+        try:
+            sound_frames = os.path.getsize(args.sound) // 40
+        except OSError:
+            print("demo feed: no sound file %s" % args.sound, flush=True)
+    sound_at = 0
+    next_sound = 0.0
+    if args.ready:
+        with open(args.ready, "w") as f:
+            f.write("ready\n")
 
     end = time.monotonic() + args.seconds
     nth_video = nth_control = 0
@@ -121,6 +137,16 @@ def main():
         if control is not None and now >= next_status:
             d("send-msg", control, "MsgStatusMasks", "camera_a=0x%x" % mask, "audio_a=0x%x" % mask)
             next_status = now + 1.0
+        if control is not None and sound_frames >= 5:
+            # Five frames of 20 ms a packet, one part per channel, at real pace.
+            while next_sound <= now:
+                parts = []
+                for channel in range(cameras):
+                    first = (sound_at + 5 * channel) % (sound_frames - 4)
+                    parts.append("%d:%d-%d" % (channel, first, first + 4))
+                d("send-sound", control, os.path.abspath(args.sound), *parts)
+                sound_at = (sound_at + 5) % (sound_frames - 4)
+                next_sound = max(next_sound + 0.1, now - 0.3)
         if pictures:
             for camera in range(cameras):
                 d("send", video, 14, video_frame(camera, pictures[camera][frame % FRAMES_PER_CAMERA]).hex())
