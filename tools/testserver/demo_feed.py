@@ -44,7 +44,10 @@ class Director:
         self.file.write((" ".join(str(x) for x in words) + "\n").encode("ascii"))
         self.file.flush()
         first = self.file.readline().decode("ascii").strip()
-        if first.startswith("err") and words[0] not in ("wait-link",) and first not in self.reported:
+        # A closed link is the client leaving or re-connecting: the loop
+        # moves to the next one.
+        quiet = words[0] in ("wait-link", "wait-msg") or first.endswith("is closed")
+        if first.startswith("err") and not quiet and first not in self.reported:
             self.reported.add(first)
             print("demo feed: %s: %s" % (words[0], first), file=sys.stderr, flush=True)
         if first.startswith("ok ") and words[0] in ("links", "records"):
