@@ -25,22 +25,21 @@ void CVideoEncoder::SetCodec(int type) {
     }
 }
 
-void CVideoEncoder::SetQualityA(int quality) {
+void CVideoEncoder::SetQuality(int quality, int* stored, void (STDMETHODCALLTYPE VVideoEncoder::*slot)(int)) {
     quality = Clamp(quality, 1, 100);
-    if (quality == m_qualityA)
+    if (quality == *stored)
         return;
     if (m_encoder)
-        m_encoder->SetQualityA(quality);
-    m_qualityA = quality;
+        (m_encoder->*slot)(quality);
+    *stored = quality;
+}
+
+void CVideoEncoder::SetQualityA(int quality) {
+    SetQuality(quality, &m_qualityA, &VVideoEncoder::SetQualityA);
 }
 
 void CVideoEncoder::SetQualityB(int quality) {
-    quality = Clamp(quality, 1, 100);
-    if (quality == m_qualityB)
-        return;
-    if (m_encoder)
-        m_encoder->SetQualityB(quality);
-    m_qualityB = quality;
+    SetQuality(quality, &m_qualityB, &VVideoEncoder::SetQualityB);
 }
 
 void CVideoEncoder::Flush() {

@@ -34,6 +34,9 @@ public:
     int GetHeight() const { return m_height; }
 
 private:
+    // Clamps, and on a change forwards to a live plug-in encoder's slot.
+    void SetQuality(int quality, int* stored, void (STDMETHODCALLTYPE VVideoEncoder::*slot)(int));
+
     int m_optionD;
     int m_qualityA = 75;
     int m_qualityB = 75;

@@ -25,6 +25,12 @@ IFrame* CVideoFrameDecoder::Decode(IFrame* frame) {
 
     int outWidth = (m_decoder.GetWidth() + 1) / 2 * 2;
     int outHeight = (m_decoder.GetHeight() + 1) / 2 * 2;
+    // A plug-in that reports success must also have described the planes;
+    // anything less would be copied from memory it does not own.
+    for (int i = 0; i < 3; ++i) {
+        if (!m_decoder.GetPlane(i) || m_decoder.GetStep(i) < (i ? outWidth / 2 : outWidth))
+            return nullptr;
+    }
     CFrameStackRef view(outWidth, outHeight, m_decoder.GetPlane(0), m_decoder.GetStep(0), m_decoder.GetPlane(1),
                         m_decoder.GetStep(1), m_decoder.GetPlane(2), m_decoder.GetStep(2));
     IFrameMeta* viewMeta = view.GetMeta();

@@ -58,43 +58,13 @@ BOOL VSoundEncoderG7221::Encode(int, int, const short* pcm, int pcmSamples, BYTE
     return CUscEncoder::Encode(0, pcm, pcmSamples, out, outBytes, outCapacityBytes);
 }
 
-BOOL CDllSoundG7221::Initialize() {
-    if (m_initCount == 0) {
-        m_cpuSetupStatus = InitCpu("kels.ini");
-        ++m_cpuSetupRuns;
-    }
-    ++m_initCount;
-    return TRUE;
-}
-
-void CDllSoundG7221::Uninitialize() {
-    --m_initCount;
-}
-
-void* CDllSoundG7221::GetInterface(REFIID iid) {
-    if (IsEqualIidBytes(iid, IID_IDllVersion))
-        return static_cast<IDllVersion*>(&m_version);
-    if (IsEqualIidBytes(iid, IID_ISoundFactory))
-        return static_cast<ISoundFactory*>(this);
-    return nullptr;
+void CDllSoundG7221::OnFirstInitialize() {
+    m_cpuSetupStatus = InitCpu("kels.ini");
+    ++m_cpuSetupRuns;
 }
 
 const WCHAR* CDllSoundG7221::GetName() {
     return kPluginName;
-}
-
-HRESULT CDllSoundG7221::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_ISoundFactory))
-        *out = static_cast<ISoundFactory*>(this);
-    else if (IsEqualIidBytes(iid, IID_IDllBase))
-        *out = static_cast<IDllBase*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
 }
 
 int CDllSoundG7221::GetTypeCount() {

@@ -5,7 +5,7 @@
 
 #include <tarn/codec_plugin.h>
 #include <runtime/object_block.h>
-#include <runtime/dll_version.h>
+#include <runtime/codec_plugin_entry.h>
 
 #include "usc_codec.h"
 
@@ -48,44 +48,25 @@ private:
     int m_type;
 };
 
-// The plug-in's one entry object. Its ISoundFactory side forwards IUnknown to
-// the object. The init count is changed on the loader's thread only.
-class CDllSoundG7221 : public CUnknownObject<CDllSoundG7221, IDllBase>, public ISoundFactory {
+// The plug-in's one entry object: IDllBase and ISoundFactory. Its first
+// Initialize runs the processor set-up.
+class CDllSoundG7221 : public CCodecPluginEntry<CDllSoundG7221, ISoundFactory> {
 public:
-    CDllSoundG7221() : m_version(DLL_KIND_CODEC, DLL_MIN_VERSION) {}
-    static REFIID Iid() { return IID_IDllBase; }
+    CDllSoundG7221() : CCodecPluginEntry(IID_ISoundFactory) {}
 
-    // IDllBase
-    BOOL STDMETHODCALLTYPE Initialize() override;
-    void STDMETHODCALLTYPE Uninitialize() override;
-    void* STDMETHODCALLTYPE GetInterface(REFIID iid) override;
     const WCHAR* STDMETHODCALLTYPE GetName() override;
 
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override;
-
-    // ISoundFactory; its IUnknown goes to the object.
     int STDMETHODCALLTYPE GetTypeCount() override;
     int STDMETHODCALLTYPE GetTypeAt(int index) override;
     VSoundDecoder* STDMETHODCALLTYPE CreateDecoder(int type, int sampleRate) override;
     VSoundEncoder* STDMETHODCALLTYPE CreateEncoder(int type, int sampleRate) override;
     BOOL STDMETHODCALLTYPE IsSampleRateSupported(int type, int sampleRate) override;
 
-    // One final IUnknown for both sides: the ISoundFactory side's slots reach
-    // the object's counting and QueryInterface.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return CUnknownObject::QueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return CUnknownObject::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return CUnknownObject::Release(); }
-
-    int InitCount() const { return m_initCount; }
+    void OnFirstInitialize();
     int CpuSetupRuns() const { return m_cpuSetupRuns; }
     int CpuSetupStatus() const { return m_cpuSetupStatus; }
 
 private:
-
-    int m_initCount = 0;
-    CDllVersion m_version;
     int m_cpuSetupRuns = 0;
     int m_cpuSetupStatus = 0;
 };

@@ -89,39 +89,8 @@ int VVideoEncoderMjpeg::Encode(const BYTE* const planes[3], const int steps[3], 
     return 1;
 }
 
-BOOL CDllVideoMjpeg::Initialize() {
-    ++m_initCount;
-    return TRUE;
-}
-
-void CDllVideoMjpeg::Uninitialize() {
-    --m_initCount;
-}
-
-void* CDllVideoMjpeg::GetInterface(REFIID iid) {
-    if (IsEqualIidBytes(iid, IID_IDllVersion))
-        return static_cast<IDllVersion*>(&m_version);
-    if (IsEqualIidBytes(iid, IID_IVideoFactory))
-        return static_cast<IVideoFactory*>(this);
-    return nullptr;
-}
-
 const WCHAR* CDllVideoMjpeg::GetName() {
     return kPluginName;
-}
-
-HRESULT CDllVideoMjpeg::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIidBytes(iid, IID_IUnknown) || IsEqualIidBytes(iid, IID_IDllBase))
-        *out = static_cast<IDllBase*>(this);
-    else if (IsEqualIidBytes(iid, IID_IVideoFactory))
-        *out = static_cast<IVideoFactory*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
 }
 
 int CDllVideoMjpeg::GetTypeCount() {

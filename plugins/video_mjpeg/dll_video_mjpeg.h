@@ -8,7 +8,7 @@
 
 #include <tarn/codec_plugin.h>
 #include <tarn/video_plugin.h>
-#include <runtime/dll_version.h>
+#include <runtime/codec_plugin_entry.h>
 #include <runtime/object_block.h>
 
 #include "jpeg_decoder.h"
@@ -66,37 +66,18 @@ private:
     CJpegEncoder m_jpeg;
 };
 
-// The plug-in's one entry object. Its IVideoFactory side forwards IUnknown to
-// the object. The init count is changed on the loader's thread only.
-class CDllVideoMjpeg : public CUnknownObject<CDllVideoMjpeg, IDllBase>, public IVideoFactory {
+// The plug-in's one entry object: IDllBase and IVideoFactory.
+class CDllVideoMjpeg : public CCodecPluginEntry<CDllVideoMjpeg, IVideoFactory> {
 public:
-    CDllVideoMjpeg() : m_version(DLL_KIND_CODEC, DLL_MIN_VERSION) {}
-    static REFIID Iid() { return IID_IDllBase; }
+    CDllVideoMjpeg() : CCodecPluginEntry(IID_IVideoFactory) {}
 
-    BOOL STDMETHODCALLTYPE Initialize() override;
-    void STDMETHODCALLTYPE Uninitialize() override;
-    void* STDMETHODCALLTYPE GetInterface(REFIID iid) override;
     const WCHAR* STDMETHODCALLTYPE GetName() override;
-
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
     int STDMETHODCALLTYPE GetTypeCount() override;
     int STDMETHODCALLTYPE GetTypeAt(int index) override;
     // NULL for other types and for sizes that are not positive or too large.
     VVideoDecoder* STDMETHODCALLTYPE CreateDecoder(int type, int width, int height) override;
     VVideoEncoder* STDMETHODCALLTYPE CreateEncoder(int type, int width, int height) override;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return CUnknownObject::QueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return CUnknownObject::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return CUnknownObject::Release(); }
-
-    int InitCount() const { return m_initCount; }
-
-private:
-    int m_initCount = 0;
-    CDllVersion m_version;
 };
 
 CDllVideoMjpeg& VideoMjpegEntry();

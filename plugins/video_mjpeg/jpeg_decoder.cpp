@@ -205,6 +205,11 @@ bool CJpegDecoder::Decode(const uint8_t* data, int length) {
     }
     if (!sawScan)
         return false;
+    // A component no scan covered would show the previous picture's samples.
+    for (int i = 0; i < m_componentCount; ++i) {
+        if (!m_components[i].scanned)
+            return false;
+    }
     if (m_progressive)
         FinishProgressive();
     return true;
@@ -250,6 +255,7 @@ bool CJpegDecoder::ReadFrameHeader(const uint8_t* p, int length, int marker) {
     try {
         for (int i = 0; i < count; ++i) {
             Component& c = m_components[i];
+            c.scanned = false;
             c.width = (width * c.h + m_hMax - 1) / m_hMax;
             c.height = (height * c.v + m_vMax - 1) / m_vMax;
             c.blocksWide = m_mcusWide * c.h;
@@ -340,6 +346,7 @@ bool CJpegDecoder::ReadScan(const uint8_t* header, int headerLength, const uint8
         m_components[found].dcTable = tables >> 4;
         m_components[found].acTable = tables & 15;
         m_components[found].dcPred = 0;
+        m_components[found].scanned = true;
         m_scanComponents[i] = found;
     }
     const uint8_t* tail = header + 1 + 2 * m_scanCount;

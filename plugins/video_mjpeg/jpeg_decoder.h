@@ -37,6 +37,7 @@ private:
         int width = 0, height = 0;      // samples of this component
         int blocksWide = 0, blocksHigh = 0;   // padded to whole MCUs
         int dcPred = 0;
+        bool scanned = false;           // some scan of this picture covered it
         std::vector<int16_t> coefs;     // progressive: 64 per block
         std::vector<uint8_t> samples;   // blocksWide * 8 per row
         int stride = 0;

@@ -113,6 +113,12 @@ void CJpegEncoder::WriteHeaders(int width, int height) {
     PutHuffmanSpec(m_out, 0x10, kJpegLumaAc);
     PutHuffmanSpec(m_out, 0x01, kJpegChromaDc);
     PutHuffmanSpec(m_out, 0x11, kJpegChromaAc);
+    if (m_restartInterval) {
+        m_out.push_back(0xFF);
+        m_out.push_back(0xDD);
+        PutBe16(m_out, 4);
+        PutBe16(m_out, m_restartInterval);
+    }
     static const uint8_t kScan[] = {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
     m_out.insert(m_out.end(), kScan, kScan + sizeof kScan);
 }
@@ -189,6 +195,13 @@ bool CJpegEncoder::Encode(const uint8_t* const planes[3], const int steps[3], in
                 }
             }
             for (int mx = 0; mx < mcusWide; ++mx) {
+                int mcu = my * mcusWide + mx;
+                if (m_restartInterval && mcu > 0 && mcu % m_restartInterval == 0) {
+                    bits.Flush();
+                    m_out.push_back(0xFF);
+                    m_out.push_back(static_cast<uint8_t>(0xD0 + (mcu / m_restartInterval - 1) % 8));
+                    dcPred[0] = dcPred[1] = dcPred[2] = 0;
+                }
                 for (int b = 0; b < 4; ++b) {
                     const uint8_t* block = rowY + (b >> 1) * 8 * lumaStride + mx * 16 + (b & 1) * 8;
                     EncodeBlock(bits, block, lumaStride, m_quant[0], m_dc[0], m_ac[0], &dcPred[0]);

@@ -16,6 +16,8 @@ public:
     // Clamped to 1..100; 75 until set.
     void SetQuality(int quality);
     int Quality() const { return m_quality; }
+    // MCUs between restart markers; 0 (the default) writes none.
+    void SetRestartInterval(int mcus) { m_restartInterval = mcus < 0 ? 0 : mcus > 65535 ? 65535 : mcus; }
 
     // Encodes one picture; false for bad arguments or when memory runs out.
     // The result stays in Output() until the next call.
@@ -30,6 +32,7 @@ private:
                      const JpegEncodeTable& dc, const JpegEncodeTable& ac, int* dcPred);
 
     int m_quality = 75;
+    int m_restartInterval = 0;
     uint16_t m_quant[2][64];   // natural order
     JpegEncodeTable m_dc[2], m_ac[2];
     std::vector<uint8_t> m_out;

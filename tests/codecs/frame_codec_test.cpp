@@ -156,6 +156,9 @@ TEST_F(FrameCodecs, NoMemoryOrDecoderFailureGivesNoFrame) {
     allocator.refuse = false;
     EXPECT_EQ(nullptr, decoder.Decode(broken));
     EXPECT_EQ(3, plugin.log.Count("decoder.decode 5"));
+    // A plug-in that claims success without a whole plane table.
+    plugin.lastDecoder->forgetChroma = true;
+    EXPECT_EQ(nullptr, decoder.Decode(plain));
     for (IFrame* f : {interlaced, plain, broken}) {
         EXPECT_EQ(1u, RefsOf(f));
         f->Release();

@@ -1,5 +1,4 @@
-// The real G.722.1 plug-in beside the test program, loaded as the plug-in
-// manager would: GetDllIfBase, Initialize, and Uninitialize before unloading.
+// The real G.722.1 plug-in beside the test program, with a tone encoder.
 #pragma once
 
 #include <windows.h>
@@ -9,34 +8,14 @@
 
 #include <tarn/codec_plugin.h>
 
-#include "tarn_test_util.h"
+#include "loaded_plugin.h"
 
-class CG7221Plugin {
+class CG7221Plugin : public CLoadedPlugin {
 public:
-    CG7221Plugin() = default;
-    ~CG7221Plugin() {
-        if (m_base)
-            m_base->Uninitialize();
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CG7221Plugin(const CG7221Plugin&) = delete;
-    CG7221Plugin& operator=(const CG7221Plugin&) = delete;
-
     bool Load() {
-        m_module = LoadLibraryA((TestProgramFolder() + "\\kelx_sound_g7221.dll").c_str());
-        if (!m_module)
-            return false;
-        auto entry = reinterpret_cast<GetDllIfBaseFn>(GetProcAddress(m_module, "GetDllIfBase"));
-        IDllBase* base = entry ? entry() : nullptr;
-        if (!base || !base->Initialize())
-            return false;
-        m_base = base;
-        m_factory = static_cast<ISoundFactory*>(base->GetInterface(IID_ISoundFactory));
+        m_factory = static_cast<ISoundFactory*>(CLoadedPlugin::Load("kelx_sound_g7221.dll", IID_ISoundFactory));
         return m_factory != nullptr;
     }
-
-    IDllBase* Base() const { return m_base; }
 
     // A 1 kHz tone at 16 kHz encoded with the plug-in's own encoder.
     std::vector<BYTE> EncodeTone(int type, int samples) const {
@@ -56,7 +35,5 @@ public:
     }
 
 private:
-    HMODULE m_module = nullptr;
-    IDllBase* m_base = nullptr;
     ISoundFactory* m_factory = nullptr;
 };

@@ -37,6 +37,10 @@ int Decoder::Decode(const BYTE* data, int length, BYTE* planes[3], int steps[3],
     planes[2] = planes[1] + static_cast<size_t>(s1) * (h / 2);
     steps[0] = s0;
     steps[1] = steps[2] = s1;
+    if (forgetChroma) {
+        planes[1] = planes[2] = nullptr;
+        steps[1] = steps[2] = 0;
+    }
     *a = 7;
     *b = 9;
     *downscaled = 0;

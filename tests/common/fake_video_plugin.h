@@ -58,6 +58,8 @@ public:
     // Set by tests: while the event is not signalled, Decode waits on it.
     HANDLE blockUntil = nullptr;
     volatile LONG* decodesRunning = nullptr;
+    // Set by tests: succeed without describing the chroma planes.
+    bool forgetChroma = false;
 };
 
 class Encoder final : public VVideoEncoder {

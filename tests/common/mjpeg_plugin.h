@@ -1,5 +1,5 @@
-// kelx_video_mjpeg.dll beside the test program, loaded as the plug-in
-// manager would, and helpers for its pictures.
+// The sample Motion JPEG plug-in beside the test program, and the JPEG
+// pictures made for the tests.
 #pragma once
 
 #include <windows.h>
@@ -12,39 +12,19 @@
 #include <tarn/codec_plugin.h>
 #include <tarn/video_plugin.h>
 
+#include "loaded_plugin.h"
 #include "tarn_test_util.h"
 
-class CMjpegPlugin {
+// kelx_video_mjpeg.dll and its video factory.
+class CMjpegPlugin : public CLoadedPlugin {
 public:
-    CMjpegPlugin() = default;
-    ~CMjpegPlugin() {
-        if (m_base)
-            m_base->Uninitialize();
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CMjpegPlugin(const CMjpegPlugin&) = delete;
-    CMjpegPlugin& operator=(const CMjpegPlugin&) = delete;
-
     bool Load() {
-        m_module = LoadLibraryA((TestProgramFolder() + "\\kelx_video_mjpeg.dll").c_str());
-        if (!m_module)
-            return false;
-        auto entry = reinterpret_cast<GetDllIfBaseFn>(GetProcAddress(m_module, "GetDllIfBase"));
-        IDllBase* base = entry ? entry() : nullptr;
-        if (!base || !base->Initialize())
-            return false;
-        m_base = base;
-        m_factory = static_cast<IVideoFactory*>(base->GetInterface(IID_IVideoFactory));
+        m_factory = static_cast<IVideoFactory*>(CLoadedPlugin::Load("kelx_video_mjpeg.dll", IID_IVideoFactory));
         return m_factory != nullptr;
     }
-
-    IDllBase* Base() const { return m_base; }
     IVideoFactory* Factory() const { return m_factory; }
 
 private:
-    HMODULE m_module = nullptr;
-    IDllBase* m_base = nullptr;
     IVideoFactory* m_factory = nullptr;
 };
 

@@ -42,6 +42,30 @@ protected:
         gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         plugin.blockUntil = gate;
     }
+    // Every decoded notification so far, once everything queued before this
+    // call has run: a status text queued last marks the end of the queue
+    // (it closes the gate too).
+    std::vector<Delivery> Settle() {
+        size_t before = camera.decoded.Count();
+        intake->PostStatusText(0, "settled");
+        for (size_t n = before + 1; camera.decoded.WaitFor(n); ++n) {
+            std::vector<Delivery> got = camera.decoded.Deliveries();
+            if (got.back().text == "[ settled ]") {
+                got.pop_back();
+                return got;
+            }
+        }
+        ADD_FAILURE() << "the queue did not settle";
+        return {};
+    }
+    // One key frame decoding (blocked) and `waiting` dependent frames behind it.
+    void StartBlocked(int waiting, BYTE firstLuma) {
+        BlockDecoding();
+        SendLive(*intake, Frame(kKey, 1));
+        WaitForRunningDecode();
+        for (int i = 0; i < waiting; ++i)
+            SendLive(*intake, Frame(kDependent, static_cast<BYTE>(firstLuma + i)));
+    }
     void WaitForRunningDecode() {
         for (int i = 0; i < 2000 && plugin.decodesRunning == 0; ++i)
             Sleep(5);
@@ -115,9 +139,7 @@ TEST_F(VideoIntake, MalformedMessagesMakeNoFrame) {
         SendLive(*intake, c);
     intake->OnLiveFrame(nullptr, 100);
     SendLive(*intake, good);
-    ASSERT_TRUE(camera.decoded.WaitFor(2));
-    Sleep(50);
-    EXPECT_EQ(2u, camera.received.Count());
+    EXPECT_EQ(2u, Settle().size());
 }
 
 TEST_F(VideoIntake, StatusTextsAreTextFramesThatCloseTheGate) {
@@ -127,9 +149,7 @@ TEST_F(VideoIntake, StatusTextsAreTextFramesThatCloseTheGate) {
     intake->PostStatusText(5, "No video");
     SendLive(*intake, Frame(kKey, 62));
     SendLive(*intake, Frame(kDependent, 63));
-    ASSERT_TRUE(camera.decoded.WaitFor(5));
-    Sleep(50);
-    std::vector<Delivery> got = camera.decoded.Deliveries();
+    std::vector<Delivery> got = Settle();
     ASSERT_EQ(5u, got.size());
     EXPECT_EQ(16, got[0].type);
     EXPECT_EQ(3, got[1].type);
@@ -141,11 +161,7 @@ TEST_F(VideoIntake, StatusTextsAreTextFramesThatCloseTheGate) {
 }
 
 TEST_F(VideoIntake, FullQueueRefusesAndDropsDependentFramesUntilAKeyFrame) {
-    BlockDecoding();
-    SendLive(*intake, Frame(kKey, 1));
-    WaitForRunningDecode();
-    for (int i = 0; i < 9; ++i)
-        SendLive(*intake, Frame(kDependent, static_cast<BYTE>(10 + i)));
+    StartBlocked(9, 10);
     EXPECT_EQ(10, intake->PendingTasks()) << "one decoding and nine waiting";
     SendLive(*intake, Frame(kDependent, 30));   // refused: the gate closes
     EXPECT_EQ(10, intake->PendingTasks());
@@ -155,9 +171,7 @@ TEST_F(VideoIntake, FullQueueRefusesAndDropsDependentFramesUntilAKeyFrame) {
         SendLive(*intake, Frame(kDependent, static_cast<BYTE>(40 + i)));   // dropped at the gate
     SendLive(*intake, Frame(kKey, 50));
     SendLive(*intake, Frame(kDependent, 51));
-    ASSERT_TRUE(camera.decoded.WaitFor(12));
-    Sleep(50);
-    std::vector<Delivery> got = camera.decoded.Deliveries();
+    std::vector<Delivery> got = Settle();
     ASSERT_EQ(12u, got.size());
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(10 + i, got[1 + i].firstByte);
@@ -175,20 +189,14 @@ TEST_F(VideoIntake, FullQueueRefusesAndDropsDependentFramesUntilAKeyFrame) {
 }
 
 TEST_F(VideoIntake, ResetDropsWaitingFramesAndClosesTheGate) {
-    BlockDecoding();
-    SendLive(*intake, Frame(kKey, 1));
-    WaitForRunningDecode();
-    for (int i = 0; i < 5; ++i)
-        SendLive(*intake, Frame(kDependent, static_cast<BYTE>(10 + i)));
+    StartBlocked(5, 10);
     intake->Reset();
     EXPECT_EQ(1, intake->PendingTasks());
     SetEvent(gate);
     ASSERT_TRUE(camera.decoded.WaitFor(1));
     SendLive(*intake, Frame(kDependent, 20));   // the gate is closed
     SendLive(*intake, Frame(kIndependent, 21));
-    ASSERT_TRUE(camera.decoded.WaitFor(2));
-    Sleep(50);
-    std::vector<Delivery> got = camera.decoded.Deliveries();
+    std::vector<Delivery> got = Settle();
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(1, got[0].firstByte);
     EXPECT_EQ(3, got[1].type);
@@ -221,9 +229,9 @@ TEST_F(VideoIntake, ArchiveFramesOfVideoKindsOnly) {
         intake->OnArchiveFrame(time, payload.data(), static_cast<int>(payload.size()), kind);
     intake->OnArchiveFrame(time, nullptr, 10, 1);
     intake->OnArchiveFrame(time, payload.data(), -5, 1);
-    ASSERT_TRUE(camera.decoded.WaitFor(4));
-    Sleep(50);
+    Settle();
     std::vector<Delivery> got = camera.received.Deliveries();
+    got.pop_back();   // the marker
     ASSERT_EQ(4u, got.size());
     int types[] = {1, 2, 5, 3};
     for (int i = 0; i < 4; ++i) {
@@ -238,9 +246,7 @@ TEST_F(VideoIntake, CloseFrameGateMakesDependentFramesWait) {
     intake->CloseFrameGate();
     SendLive(*intake, Frame(kDependent, 2));
     SendLive(*intake, Frame(kKey, 3));
-    ASSERT_TRUE(camera.decoded.WaitFor(2));
-    Sleep(50);
-    std::vector<Delivery> got = camera.decoded.Deliveries();
+    std::vector<Delivery> got = Settle();
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(3, got[1].firstByte);
 }
@@ -252,11 +258,7 @@ DWORD WINAPI DeleteIntake(void* intake) {
 
 // The destructor clears the queue and waits for the running frame task.
 TEST_F(VideoIntake, TeardownWaitsForTheRunningTask) {
-    BlockDecoding();
-    SendLive(*intake, Frame(kKey, 1));
-    WaitForRunningDecode();
-    for (int i = 0; i < 4; ++i)
-        SendLive(*intake, Frame(kDependent, 2));
+    StartBlocked(4, 2);
     CVideoProcess* doomed = intake.release();
     HANDLE thread = CreateThread(nullptr, 0, DeleteIntake, doomed, 0, nullptr);
     ASSERT_NE(nullptr, thread);
