@@ -10,6 +10,7 @@
 
 #include <tarn/tarn_com.h>
 
+#include "engine/block_unknown.h"
 #include "runtime/object_block.h"
 
 class CAppObjectEx {
@@ -32,40 +33,13 @@ protected:
     CAppObjectEx& operator=(const CAppObjectEx&) = delete;
 };
 
-// The public-interface side of a node: its table is the interface's alone
-// (the IUnknown overriders live here, where the interface is the primary
-// base, so they add nothing to the node's primary table), then the block.
-template <class Derived, class Interface>
-class CAppNodeInterface : public Interface {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (m_block.outer && m_block.delegateToOuter) return m_block.outer->QueryInterface(iid, out);
-        return static_cast<Derived*>(this)->NonDelegatingQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        if (m_block.outer) return m_block.outer->AddRef();
-        return static_cast<ULONG>(InterlockedIncrement(&m_block.refCount));
-    }
-    // deleteOnRelease is 0 for every node: the count only falls.
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (m_block.outer) return m_block.outer->Release();
-        return static_cast<ULONG>(InterlockedDecrement(&m_block.refCount));
-    }
-
-protected:
-    CAppNodeInterface() = default;
-    ~CAppNodeInterface() = default;
-
-    CObjectBlock m_block;
-};
-
-// A node: the primary table, the interface side with the block, the active
-// flag. Derived declares, at its own place in the primary table,
+// A node: the primary table, then the interface's table and the block
+// (CBlockUnknown), then the active flag. Derived declares, at its own place in the primary table,
 // `NonDelegatingQueryInterface` (usually answered by AnswerNodeQuery) and
 // calls EndConstruction() last in its constructor.
 template <class Derived, class Interface>
-class CAppObjectExT : public CAppObjectEx, public CAppNodeInterface<Derived, Interface> {
-    typedef CAppNodeInterface<Derived, Interface> Side;
+class CAppObjectExT : public CAppObjectEx, public CBlockUnknown<Derived, Interface> {
+    typedef CBlockUnknown<Derived, Interface> Side;
 
 public:
     void STDMETHODCALLTYPE DeletingDestructor(UINT flags) override {
@@ -86,13 +60,20 @@ protected:
 
     // IUnknown and `own` answer with the node's interface (one reference,
     // counted on the outer object).
-    HRESULT AnswerNodeQuery(REFIID own, REFIID iid, void** out) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIidBytes(iid, IID_IUnknown) && !IsEqualIidBytes(iid, own)) return E_NOINTERFACE;
-        *out = GetInterface();
-        GetInterface()->AddRef();
-        return S_OK;
+    HRESULT AnswerNodeQuery(REFIID own, REFIID iid, void** out) { return Side::AnswerQuery(own, iid, out); }
+
+    // Start and Stop of a container node over its CAppObjectExListEx: the
+    // children, then the active flag; Stop the other way round.
+    template <class List>
+    BOOL StartContainer(List& children) {
+        BOOL result = children.StartAll();
+        m_active = TRUE;
+        return result;
+    }
+    template <class List>
+    BOOL StopContainer(List& children) {
+        m_active = FALSE;
+        return children.StopAll();
     }
 
     BOOL m_active = FALSE;   // 1 between Start and Stop

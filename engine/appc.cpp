@@ -21,16 +21,9 @@ CAppc::~CAppc() {
     m_core = nullptr;
 }
 
-BOOL CAppc::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
-}
+BOOL CAppc::Start() { return StartContainer(m_children); }
 
-BOOL CAppc::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
-}
+BOOL CAppc::Stop() { return StopContainer(m_children); }
 
 HRESULT CAppc::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return AnswerNodeQuery(IID_IUnknown, iid, out);

@@ -16,6 +16,7 @@
 class CAppObjectEx;
 class CAppcCoreAudio;
 class CAppcCoreInout;
+class CAppcCoreVideoCamera;
 struct ITarnArchBrowser;
 struct ITarnVideoChannel;
 struct ITarnInput;
@@ -53,6 +54,8 @@ public:
     // CVideoProcess::PostStatusText of the camera's video intake.
     virtual void PostCameraStatusText(int camera, int code, const wchar_t* text) = 0;
     virtual ITarnVideoChannel* GetVideoChannel(int camera) = 0;
+    // CAppcCoreVideo::GetCamera; null where no camera object exists.
+    virtual CAppcCoreVideoCamera* GetCamera(int) { return nullptr; }
 
     // CAppcCoreAudio: Resync, Reset, SendAudioEnable; CAudioChannelStatus::SetAlive.
     virtual void AudioResync() = 0;

@@ -16,7 +16,7 @@ CAppcConnectionParts* CAppcConnectionVideoParts::Create(CAppcCoreConnectionState
 }
 
 CAppObjectEx* CAppcConnectionVideoParts::GetNode(int which) {
-    return which == kVideo ? m_video : nullptr;
+    return which == kVideo ? m_video : CAppcConnectionRecordParts::GetNode(which);
 }
 
 void CAppcConnectionVideoParts::VideoResync() {

@@ -35,6 +35,7 @@ public:
     void SetCameraStreamStateCode(int camera, int code) override;
     void SetCameraDataFlag(int camera, int fresh) override;
     ITarnVideoChannel* GetVideoChannel(int camera) override;
+    CAppcCoreVideoCamera* GetCamera(int camera) override { return m_video->GetCamera(camera); }
 
     CAppcCoreVideo& Video() { return *m_video; }
 

@@ -99,6 +99,12 @@ void CAppcCore::OnConnectionStatus(int server) {
     }
 }
 
+CAppcCoreVideoCamera* CAppcCore::GetCamera(int server, int camera) {
+    CAppcCoreConnection* connection = m_network->GetConnection(server);
+    if (!connection || camera < 0 || camera >= connection->GetParts().GetCameraCount()) return nullptr;
+    return connection->GetParts().GetCamera(camera);
+}
+
 int CAppcCore::SetStatusText(int server, const wchar_t* text, BOOL isError) {
     CAppcCoreConnection* connection = m_network->GetConnection(server);
     if (!connection) return 1;

@@ -12,6 +12,7 @@
 
 class CAppc;
 class CAppcCoreNetwork;
+class CAppcCoreVideoCamera;
 
 class CAppcCore : public CAppObjectExT<CAppcCore, IUnknown> {
 public:
@@ -27,6 +28,9 @@ public:
     virtual CAppc* STDMETHODCALLTYPE GetAppc() { return m_appc; }
     virtual CAppcCoreNetwork* STDMETHODCALLTYPE GetNetwork() { return m_network; }
     virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out);
+
+    // Camera 0..31 of server 0..15 (for the video windows); null outside.
+    CAppcCoreVideoCamera* GetCamera(int server, int camera);
 
     // Every existing camera of that server shows the text as a status frame
     // (code 1, or 0 for an error). 1, also for a server index without a

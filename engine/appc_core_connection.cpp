@@ -178,23 +178,25 @@ void CAppcCoreConnection::ConnectWith(const ConnectParams& params, int word) {
     m_controlQueue.Clear();
     m_videoThread = new CSocketVideoThread(params, &m_videoQueue, &m_state);
     m_controlThread = new CSocketControlThread(params, &m_controlQueue, &m_state);
+    // Both are made suspended and their ids stored before either runs, so a
+    // callback on either thread already knows it is one of this server's.
+    CreateSuspended(m_videoThread, &m_videoThreadId);
+    CreateSuspended(m_controlThread, &m_controlThreadId);
+    if (m_videoThread) m_videoThread->ResumeThread();
+    if (m_controlThread) m_controlThread->ResumeThread();
+}
+
+template <class Thread>
+void CAppcCoreConnection::CreateSuspended(Thread*& thread, volatile LONG* id) {
+    if (thread->CreateThread(CREATE_SUSPENDED)) {
+        InterlockedExchange(id, static_cast<LONG>(thread->m_nThreadID));
+        return;
+    }
     // A thread that cannot be made fails the attempt (the tick tries again).
-    if (m_videoThread->CreateThread()) {
-        InterlockedExchange(&m_videoThreadId, static_cast<LONG>(m_videoThread->m_nThreadID));
-    } else {
-        const DWORD error = GetLastError();
-        delete m_videoThread;
-        m_videoThread = nullptr;
-        status.SetFailed(error ? static_cast<int>(error) : ERROR_NOT_ENOUGH_MEMORY);
-    }
-    if (m_controlThread->CreateThread()) {
-        InterlockedExchange(&m_controlThreadId, static_cast<LONG>(m_controlThread->m_nThreadID));
-    } else {
-        const DWORD error = GetLastError();
-        delete m_controlThread;
-        m_controlThread = nullptr;
-        status.SetFailed(error ? static_cast<int>(error) : ERROR_NOT_ENOUGH_MEMORY);
-    }
+    const DWORD error = GetLastError();
+    delete thread;
+    thread = nullptr;
+    GetStatus().SetFailed(error ? static_cast<int>(error) : ERROR_NOT_ENOUGH_MEMORY);
 }
 
 void CAppcCoreConnection::StopSocketThreads() {

@@ -101,6 +101,8 @@ private:
     void DisconnectLocked();
     void StopSocketThreads();
     void StoreAndConnect(const ConnectParams& params);
+    template <class Thread>
+    void CreateSuspended(Thread*& thread, volatile LONG* id);
 
     // On the UI-thread scheduler.
     void ConnectionTick();

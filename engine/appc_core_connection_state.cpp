@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/appc_connection_record_parts.h"
+#include "engine/appc_connection_video_parts.h"
 #include "engine/appc_core_audio.h"
 #include "engine/appc_core_inout.h"
 #include "engine/appc_core_connection.h"
@@ -19,7 +19,7 @@ CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connecti
     for (auto& queue : m_cameraQueues) queue.reset(new CSocketVideoBuffer());
     const CEngineSeams& seams = GetEngineSeams();
     if (seams.createConnectionParts) m_parts = seams.createConnectionParts(this, connection, env);
-    if (!m_parts) m_parts = new CAppcConnectionRecordParts(this);
+    if (!m_parts) m_parts = CAppcConnectionVideoParts::Create(this, connection, env);
     m_children.Add(m_parts->GetNode(CAppcConnectionParts::kInout));
     m_children.Add(m_parts->GetNode(CAppcConnectionParts::kVideo));
     m_children.Add(m_parts->GetNode(CAppcConnectionParts::kAudio));
@@ -32,16 +32,9 @@ CAppcCoreConnectionState::~CAppcCoreConnectionState() {
     delete m_parts;
 }
 
-BOOL CAppcCoreConnectionState::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
-}
+BOOL CAppcCoreConnectionState::Start() { return StartContainer(m_children); }
 
-BOOL CAppcCoreConnectionState::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
-}
+BOOL CAppcCoreConnectionState::Stop() { return StopContainer(m_children); }
 
 CAppObjectEx* CAppcCoreConnectionState::GetParent() { return m_connection; }
 

@@ -31,16 +31,9 @@ CAppcCoreNetwork::~CAppcCoreNetwork() {
     m_events = nullptr;
 }
 
-BOOL CAppcCoreNetwork::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
-}
+BOOL CAppcCoreNetwork::Start() { return StartContainer(m_children); }
 
-BOOL CAppcCoreNetwork::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
-}
+BOOL CAppcCoreNetwork::Stop() { return StopContainer(m_children); }
 
 CAppObjectEx* CAppcCoreNetwork::GetParent() { return m_core; }
 

@@ -10,25 +10,12 @@
 #include <tarn/tasks.h>
 #include <type_traits>
 
-#include "runtime/object_block.h"
+#include "engine/block_unknown.h"
 
 struct _not_used_ {};
 
-class CCallbackProxyBase : public ICallbackEx {
+class CCallbackProxyBase : public CBlockUnknown<CCallbackProxyBase, ICallbackEx> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (m_block.outer && m_block.delegateToOuter) return m_block.outer->QueryInterface(iid, out);
-        return NonDelegatingQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        if (m_block.outer) return m_block.outer->AddRef();
-        return static_cast<ULONG>(InterlockedIncrement(&m_block.refCount));
-    }
-    // deleteOnRelease 0: the proxy lives inside its owner.
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (m_block.outer) return m_block.outer->Release();
-        return static_cast<ULONG>(InterlockedDecrement(&m_block.refCount));
-    }
     LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG key, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
         BeforeCall();
         Call(key);
@@ -38,12 +25,7 @@ public:
     virtual void STDMETHODCALLTYPE BeforeCall() {}
     virtual void STDMETHODCALLTYPE AfterCall() {}
     virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIidBytes(iid, IID_IUnknown) && !IsEqualIidBytes(iid, IID_ICallbackEx)) return E_NOINTERFACE;
-        *out = static_cast<ICallbackEx*>(this);
-        AddRef();
-        return S_OK;
+        return AnswerQuery(IID_ICallbackEx, iid, out);
     }
 
     // The queue the owner subscribes with; one reference from here until
@@ -59,14 +41,12 @@ public:
         if (m_dispatcher) m_dispatcher->CancelAll(this);
     }
     void ReleaseDispatcher() { SetDispatcher(nullptr); }
-    LONG RefCount() const { return m_block.refCount; }
 
 protected:
     explicit CCallbackProxyBase(IUnknown* outer) { m_block.outer = outer; }
     ~CCallbackProxyBase() { ReleaseDispatcher(); }
     virtual void Call(LONGLONG key) = 0;
 
-    CObjectBlock m_block;
     ITaskQueue* m_dispatcher = nullptr;
 };
 

@@ -2,7 +2,8 @@
 // (the server-event listener node of the network, and each connection's
 // cameras, audio, inputs/outputs and archive facade). The tree calls them in
 // its constructors, at the place the real objects take. A null entry gives
-// the default: CAppcCoreNetworkEvents, and CAppcConnectionRecordParts.
+// the default: CAppcCoreNetworkEvents, and CAppcConnectionVideoParts (the
+// cameras, audio channels and inputs/outputs; the archive facade as records only).
 // Set before a client builds its engine; tests install recording stand-ins.
 #pragma once
 

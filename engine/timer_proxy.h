@@ -6,11 +6,11 @@
 
 #include <tarn/tasks.h>
 
-#include "runtime/object_block.h"
+#include "engine/block_unknown.h"
 #include "runtime/time_utils.h"
 
 template <class T>
-class CTimerProxy : public ICallbackEx {
+class CTimerProxy : public CBlockUnknown<CTimerProxy<T>, ICallbackEx> {
 public:
     typedef void (T::*Handler)();
 
@@ -28,18 +28,6 @@ public:
     CTimerProxy(const CTimerProxy&) = delete;
     CTimerProxy& operator=(const CTimerProxy&) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (m_block.outer && m_block.delegateToOuter) return m_block.outer->QueryInterface(iid, out);
-        return NonDelegatingQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        if (m_block.outer) return m_block.outer->AddRef();
-        return static_cast<ULONG>(InterlockedIncrement(&m_block.refCount));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (m_block.outer) return m_block.outer->Release();
-        return static_cast<ULONG>(InterlockedDecrement(&m_block.refCount));
-    }
     // Any arguments: the handler takes none.
     LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
         if (m_target && m_handler)
@@ -47,12 +35,7 @@ public:
         return 0;
     }
     virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIidBytes(iid, IID_IUnknown) && !IsEqualIidBytes(iid, IID_ICallbackEx)) return E_NOINTERFACE;
-        *out = static_cast<ICallbackEx*>(this);
-        AddRef();
-        return S_OK;
+        return this->AnswerQuery(IID_ICallbackEx, iid, out);
     }
 
     // One call of the handler periodMs from now (forced past the queue's limit).
@@ -64,10 +47,8 @@ public:
     void Cancel() {
         if (m_scheduler) m_scheduler->CancelAll(this);
     }
-    LONG RefCount() const { return m_block.refCount; }
 
 private:
-    CObjectBlock m_block;
     ITaskScheduler* m_scheduler;
     T* m_target;
     Handler m_handler;

@@ -13,7 +13,7 @@ std::string IntToString(int value);
 std::string DuplicateString(const char* text);
 // The text converted from the thread's ANSI code page.
 std::wstring WidenString(const std::string& text);
-// The wide text converted to the thread's ANSI code page; empty for NULL.
+// The text converted to the thread's ANSI code page; empty for NULL.
 std::string NarrowString(const wchar_t* text);
 // A new BSTR (the caller frees it) with the 8-bit text widened; nothing for a
 // NULL out pointer.

@@ -65,5 +65,8 @@ void abi_check_query(const char* file, int line, const char* what, void* object,
 void abi_frames_suite(void);
 void abi_client_suite(void);
 void abi_camera_buffer_suite(void);
+void abi_inout_audio_suite(void);
+void abi_server_events_suite(void);
+void abi_server_suite(void);
 
 #endif /* ABI_CHECK_H */

@@ -51,6 +51,9 @@ static const struct {
     {"frames", abi_frames_suite},
     {"client", abi_client_suite},
     {"camera buffer", abi_camera_buffer_suite},
+    {"audio channel, input, output", abi_inout_audio_suite},
+    {"server events", abi_server_events_suite},
+    {"server", abi_server_suite},
 };
 
 int main(void) {

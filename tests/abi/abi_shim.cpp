@@ -1,6 +1,9 @@
 #include "abi_shim.h"
 
 #include "client/tarn_client.h"
+#include "engine/appc_core_audio.h"
+#include "engine/appc_core_inout.h"
+#include "engine/appc_core_network_events.h"
 #include "runtime/frame_allocator.h"
 #include "runtime/tarn_task_queue.h"
 #include "runtime/task_thread_pool.h"
@@ -56,4 +59,56 @@ extern "C" void* abi_camera_buffer_store_picture(void* buffer, void* allocator, 
     if (frame)
         frame->Release();
     return frame;
+}
+
+namespace {
+struct InoutAudioOwner {
+    CAppcCoreAudio audio{nullptr, nullptr, nullptr, nullptr};
+    CAppcCoreInout inout{nullptr, nullptr, nullptr, nullptr};
+};
+}  // namespace
+
+extern "C" void abi_new_inout_audio(AbiInoutAudio* out) {
+    InoutAudioOwner* owner = new InoutAudioOwner;
+    CAudioChannelStatus* channel = owner->audio.GetChannel(3)->GetStatus();
+    channel->SetName("Hall");
+    channel->SetPresent(1);
+    channel->SetStatus(1, 0);
+    CInputStatus* input = owner->inout.GetInput(2)->GetStatus();
+    input->SetName("Door");
+    input->SetPresent(1);
+    input->SetAlarm(1);
+    COutputStatus* output = owner->inout.GetOutput(5)->GetStatus();
+    output->SetName("Siren");
+    output->SetPresent(1);
+    output->SetOn(1);
+    out->audioChannel = static_cast<ITarnAudioChannel*>(owner->audio.GetChannel(3));
+    out->input = static_cast<ITarnInput*>(owner->inout.GetInput(2));
+    out->output = static_cast<ITarnOutput*>(owner->inout.GetOutput(5));
+    out->owner = owner;
+}
+
+extern "C" void abi_delete_inout_audio(AbiInoutAudio* objects) {
+    delete static_cast<InoutAudioOwner*>(objects->owner);
+}
+
+extern "C" void* abi_new_server_events(void) {
+    CAppcCoreNetworkEvents* events = new CAppcCoreNetworkEvents(nullptr);
+    events->Start();
+    CServerEventRecord record;
+    record.textA = "A";
+    record.peerAddress = "10.0.0.1";
+    record.valueA = 7;
+    record.textB = "B";
+    record.textC = "C";
+    record.valueB = -2;
+    record.textD = "D";
+    events->GetEventList()->Add(record);
+    return static_cast<ITarnServerEvents*>(events);
+}
+
+extern "C" void abi_delete_server_events(void* events) {
+    CAppcCoreNetworkEvents* object = static_cast<CAppcCoreNetworkEvents*>(static_cast<ITarnServerEvents*>(events));
+    object->Stop();
+    CAppObjectEx::DeleteNode(object);
 }

@@ -27,6 +27,25 @@ void* abi_new_camera_buffer(void);
  * decoder does; returns the frame (the buffer holds the only reference). */
 void* abi_camera_buffer_store_picture(void* buffer, void* allocator, int w, int h, long long time);
 
+/* A server's audio channels, inputs and outputs without a connection, as
+ * the server's getters hand them out: channel 3 ("Hall", present, status A
+ * 1), input 2 ("Door", present, alarm) and output 5 ("Siren", present, on).
+ * Freed with abi_delete_inout_audio. */
+typedef struct AbiInoutAudio {
+    void* audioChannel; /* ITarnAudioChannel */
+    void* input;        /* ITarnInput */
+    void* output;       /* ITarnOutput */
+    void* owner;
+} AbiInoutAudio;
+void abi_new_inout_audio(AbiInoutAudio* out);
+void abi_delete_inout_audio(AbiInoutAudio* objects);
+
+/* A started server-event listener (ITarnServerEvents, not listening) that
+ * holds one event: text A "A", peer "10.0.0.1", value A 7, text B "B", text
+ * C "C", value B -2, text D "D". Freed with abi_delete_server_events. */
+void* abi_new_server_events(void);
+void abi_delete_server_events(void* events);
+
 #ifdef __cplusplus
 }
 #endif

@@ -122,8 +122,9 @@ protected:
 };
 
 // What the server records after connecting, by protocol version: video,
-// audio and inout resync on the video link; the audio mask (pv > 9), audio
-// enable (pv > 4) and the control start (pv > 9) on the control link.
+// audio and inout resync and the video enable on the video link; the audio
+// mask (pv > 9), audio enable (pv > 4) and the control start (pv > 9) on the
+// control link. No camera is present, so the cameras ask for nothing.
 TEST_F(AudioServerTest, StartupExchangeByProtocolVersion) {
     const int versions[] = {9, 10, 22, 23, 25};
     for (int pv : versions) {
@@ -132,7 +133,8 @@ TEST_F(AudioServerTest, StartupExchangeByProtocolVersion) {
         WaitMessages(controlLink, 36, 1);
         if (pv > 9) WaitMessages(controlLink, 41, 1);
         Settle();
-        std::vector<std::string> video = {"5:0500", "5:0503", "5:0400", "5:0201", "5:0205", "5:0300"};
+        std::vector<std::string> video = {"5:0500", "5:0503", "5:0400", "5:0201", "5:0205", "5:0300",
+                                          "11:01000000"};
         std::vector<std::string> control = {"39:000000000000000000000000", "36:01000000",
                                             "41:010000000000000000000000"};
         if (pv <= 9) {

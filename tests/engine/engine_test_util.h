@@ -19,6 +19,7 @@
 #include "engine/appc_core.h"
 #include "engine/appc_core_connection.h"
 #include "engine/appc_core_network.h"
+#include "engine/appc_core_video_camera.h"
 #include "engine/engine_seams.h"
 #include "runtime/tarn_task_queue.h"
 #include "test_server_client.h"
@@ -266,13 +267,17 @@ private:
 // A whole engine tree on the test thread's UI scheduler.
 class EngineTree {
 public:
-    EngineTree() : scheduler(nullptr) {
+    // ui: the UI-thread scheduler to use instead of the test thread's;
+    // standIns false: the tree's own objects (the cameras) in place of the
+    // recording stand-ins.
+    explicit EngineTree(ITaskScheduler* ui = nullptr, bool standIns = true) : scheduler(nullptr) {
         EngineLog().Clear();
         RecordingParts().clear();
-        InstallRecordingSeams();
-        env.uiScheduler = &scheduler;
+        if (standIns) InstallRecordingSeams();
+        else SetEngineSeams(CEngineSeams());
+        env.uiScheduler = ui ? ui : &scheduler;
         env.frameAllocator = &allocator;
-        env.workerPool = &scheduler;
+        env.workerPool = env.uiScheduler;
         appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
     }
     ~EngineTree() {

@@ -4,6 +4,7 @@
 // stream-state step.
 #include "engine_test_util.h"
 
+#include <tarn/camera.h>
 #include <tarn/server.h>
 
 #include "runtime/settings.h"
@@ -125,6 +126,30 @@ TEST(EngineTree, EveryReferenceIsCountedOnTheClient) {
     EXPECT_EQ(tree.appc->GetCore(), tree.Network()->GetParent());
     EXPECT_EQ(tree.appc.get(), tree.appc->GetCore()->GetParent());
     EXPECT_EQ(nullptr, tree.appc->GetParent());
+}
+
+TEST(EngineTree, TheCamerasAreTheServersVideoChannelsAndCountOnTheClient) {
+    EngineTree tree(nullptr, false);
+    ITarnServer* server = tree.Server(3)->GetInterface();
+    ASSERT_EQ(32, server->GetVideoChannelCount());
+    CAppcCore* core = tree.appc->GetCore();
+    for (int i = 0; i < 32; ++i) {
+        ITarnVideoChannel* channel = server->GetVideoChannel(i);
+        ASSERT_NE(nullptr, channel) << "camera " << i;
+        EXPECT_EQ(core->GetCamera(3, i)->GetInterface(), channel) << "camera " << i;
+    }
+    ITarnVideoChannel* channel = server->GetVideoChannel(5);
+    EXPECT_EQ(2u, channel->AddRef());
+    EXPECT_EQ(2, tree.client.Refs());
+    EXPECT_EQ(1u, channel->Release());
+    EXPECT_EQ(1, tree.client.Refs()) << "Release never frees the camera";
+    EXPECT_EQ(nullptr, core->GetCamera(16, 0));
+    EXPECT_EQ(nullptr, core->GetCamera(-1, 0));
+    EXPECT_EQ(nullptr, core->GetCamera(3, 32));
+    EXPECT_NE(nullptr, tree.Server(3)->GetConnectionState().GetVideo());
+    EXPECT_NE(nullptr, tree.Network()->GetEvents()) << "the event listener is the network's first node";
+    tree.Start();
+    tree.Stop();
 }
 
 TEST(EngineTree, LookupsOutsideTheirRangeGiveNull) {

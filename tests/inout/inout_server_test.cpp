@@ -33,7 +33,10 @@ TEST_F(InoutServerTest, ResyncAsksForPresentInputsThenOutputs) {
     ConnectWith(25, "inputs=0x22 outputs=0x1");
     WaitMessages(videoLink, 5, 4);
     Settle();
-    EXPECT_EQ((std::vector<std::string>{"5:0400", "5:0201", "5:0205", "5:0300"}), Sent(videoLink));
+    std::vector<std::string> resyncs;
+    for (const std::string& sent : Sent(videoLink))
+        if (sent.compare(0, 2, "5:") == 0) resyncs.push_back(sent);
+    EXPECT_EQ((std::vector<std::string>{"5:0400", "5:0201", "5:0205", "5:0300"}), resyncs);
     EXPECT_EQ(1, Input(1)->IsPresent());
     EXPECT_EQ(1, Input(5)->IsPresent());
     EXPECT_EQ(0, Input(0)->IsPresent());
