@@ -28,14 +28,11 @@ CAppcCoreVideo::~CAppcCoreVideo() {
 }
 
 BOOL CAppcCoreVideo::Start() {
-    BOOL result = m_children.StartAll();
-    m_active = TRUE;
-    return result;
+    return StartContainer(m_children);
 }
 
 BOOL CAppcCoreVideo::Stop() {
-    m_active = FALSE;
-    return m_children.StopAll();
+    return StopContainer(m_children);
 }
 
 CAppObjectEx* CAppcCoreVideo::GetParent() {

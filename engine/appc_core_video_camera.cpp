@@ -74,6 +74,9 @@ CAppcCoreVideoCamera::~CAppcCoreVideoCamera() {
     m_state.reset();
     m_domeControl.reset();
     m_domeState.reset();
+    // Calls still waiting for a camera that was not stopped go with it.
+    for (HandlerProxy* proxy : {&m_modeProxy, &m_sizeProxy, &m_flagBProxy, &m_streamStateProxy})
+        proxy->Cancel();
     m_modeProxy.ReleaseDispatcher();
     m_sizeProxy.ReleaseDispatcher();
     m_flagBProxy.ReleaseDispatcher();
@@ -319,22 +322,26 @@ void CAppcCoreVideoCamera::SendStreamValues(int value4, int value5) {
     m_state->Stream().SetValue5(value5);
 }
 
+template <class Layout>
+bool CAppcCoreVideoCamera::SendCameraWord(int type, LeU32 Layout::*field, int value) {
+    if (!m_connection || !VideoAllowed(type))
+        return false;
+    auto message = CameraWords<Layout>(m_index);
+    (message.*field).Set(static_cast<uint32_t>(value));
+    SendCameraMessage(type, &message, sizeof(message));
+    return true;
+}
+
 void CAppcCoreVideoCamera::SendValue3(int value) {
-    if (!m_connection || !VideoAllowed(wire::video::StreamValue3))
-        return;
-    auto message = CameraWords<wire::video::MsgStreamValue3>(m_index);
-    message.value3.Set(static_cast<uint32_t>(value));
-    SendCameraMessage(wire::video::StreamValue3, &message, sizeof(message));
-    m_state->Stream().SetValue3(value);
+    using wire::video::MsgStreamValue3;
+    if (SendCameraWord(wire::video::StreamValue3, &MsgStreamValue3::value3, value))
+        m_state->Stream().SetValue3(value);
 }
 
 void CAppcCoreVideoCamera::SendValue2(int value) {
-    if (!m_connection || !VideoAllowed(wire::video::StreamValue2))
-        return;
-    auto message = CameraWords<wire::video::MsgStreamValue2>(m_index);
-    message.value2.Set(static_cast<uint32_t>(value));
-    SendCameraMessage(wire::video::StreamValue2, &message, sizeof(message));
-    m_state->Stream().SetValue2(value);
+    using wire::video::MsgStreamValue2;
+    if (SendCameraWord(wire::video::StreamValue2, &MsgStreamValue2::value2, value))
+        m_state->Stream().SetValue2(value);
 }
 
 void CAppcCoreVideoCamera::SendSize(int width, int height) {
@@ -348,21 +355,15 @@ void CAppcCoreVideoCamera::SendSize(int width, int height) {
 }
 
 void CAppcCoreVideoCamera::SendLevelValue(int value) {
-    if (!m_connection || !VideoAllowed(wire::video::StreamLevel))
-        return;
-    auto message = CameraWords<wire::video::MsgStreamLevel>(m_index);
-    message.level.Set(static_cast<uint32_t>(value));
-    SendCameraMessage(wire::video::StreamLevel, &message, sizeof(message));
-    m_state->Stream().SetLevel(StreamValueToLevel(value));
+    using wire::video::MsgStreamLevel;
+    if (SendCameraWord(wire::video::StreamLevel, &MsgStreamLevel::level, value))
+        m_state->Stream().SetLevel(StreamValueToLevel(value));
 }
 
 void CAppcCoreVideoCamera::SendActive(int flag) {
-    if (!m_connection || !VideoAllowed(wire::video::CameraActive))
-        return;
-    auto message = CameraWords<wire::video::MsgCameraActive>(m_index);
-    message.active.Set(static_cast<uint32_t>(flag));
-    SendCameraMessage(wire::video::CameraActive, &message, sizeof(message));
-    m_state->SetActive(flag, TRUE);
+    using wire::video::MsgCameraActive;
+    if (SendCameraWord(wire::video::CameraActive, &MsgCameraActive::active, flag))
+        m_state->SetActive(flag, TRUE);
 }
 
 void CAppcCoreVideoCamera::SendSizeCode(int code) {

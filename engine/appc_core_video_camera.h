@@ -31,6 +31,7 @@
 #include "engine/dome_state.h"
 #include "engine/ptz_command.h"
 #include "engine/timer_proxy.h"
+#include "engine/wire_fields.h"
 #include "runtime/notify_callback_ex.h"
 #include "runtime/simple_frame_buffer2.h"
 
@@ -142,6 +143,10 @@ private:
     typedef CCallbackProxy<CAppcCoreVideoCamera, _not_used_, _not_used_, _not_used_, _not_used_, _not_used_>
         HandlerProxy;
 
+    // A camera message whose one value word is `field`, when the server's
+    // version allows it; true when it was handed on.
+    template <class Layout>
+    bool SendCameraWord(int type, LeU32 Layout::*field, int value);
     CStreamParams ReadStream(UINT stream);
     void WriteStream(UINT stream, void (CStreamParams::*setter)(int), int value);
     int ProtocolVersion();

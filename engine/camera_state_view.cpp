@@ -37,34 +37,28 @@ BOOL STDMETHODCALLTYPE CCameraStateView::RemoveView(LONGLONG view) {
 }
 
 BOOL STDMETHODCALLTYPE CCameraStateView::SetFlagB(LONGLONG view, BOOL on) {
-    CCriticalSectionLock hold(m_lock);
-    VIEW_ITEM* entry = Find(view);
-    if (!entry)
-        return FALSE;
-    int v = on ? 1 : 0;
-    if (v == entry->flagB)
-        return TRUE;
-    entry->flagB = v;
-    if (v)
-        UpdateAggregate(m_width, m_height, m_flagA, 1);
-    else
-        Recompute();
-    return TRUE;
+    return SetEntryFlag(view, on, &VIEW_ITEM::flagB);
 }
 
 BOOL STDMETHODCALLTYPE CCameraStateView::SetFlagA(LONGLONG view, BOOL on) {
+    return SetEntryFlag(view, on, &VIEW_ITEM::flagA);
+}
+
+BOOL CCameraStateView::SetEntryFlag(LONGLONG view, BOOL on, int VIEW_ITEM::*flag) {
     CCriticalSectionLock hold(m_lock);
     VIEW_ITEM* entry = Find(view);
     if (!entry)
         return FALSE;
     int v = on ? 1 : 0;
-    if (v == entry->flagA)
+    if (v == entry->*flag)
         return TRUE;
-    entry->flagA = v;
-    if (v)
+    entry->*flag = v;
+    if (!v)
+        Recompute();   // another entry may still have it
+    else if (flag == &VIEW_ITEM::flagA)
         UpdateAggregate(m_width, m_height, 1, m_flagB);
     else
-        Recompute();
+        UpdateAggregate(m_width, m_height, m_flagA, 1);
     return TRUE;
 }
 

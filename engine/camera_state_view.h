@@ -57,6 +57,9 @@ public:
 
 private:
     VIEW_ITEM* Find(LONGLONG view);
+    // Flag A or B of an entry; setting it raises the aggregate at once,
+    // clearing it recomputes.
+    BOOL SetEntryFlag(LONGLONG view, BOOL on, int VIEW_ITEM::*flag);
     // Stores the aggregate, firing size, flag A and flag B for what changed,
     // then runs the mode rule and, when anything changed, fires any-change.
     void UpdateAggregate(int width, int height, int flagA, int flagB);

@@ -67,6 +67,7 @@ void abi_client_suite(void);
 void abi_camera_buffer_suite(void);
 void abi_inout_audio_suite(void);
 void abi_server_events_suite(void);
+void abi_cameras_suite(void);
 void abi_server_suite(void);
 
 #endif /* ABI_CHECK_H */

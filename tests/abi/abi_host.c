@@ -53,6 +53,7 @@ static const struct {
     {"camera buffer", abi_camera_buffer_suite},
     {"audio channel, input, output", abi_inout_audio_suite},
     {"server events", abi_server_events_suite},
+    {"cameras", abi_cameras_suite},
     {"server", abi_server_suite},
 };
 

@@ -108,6 +108,30 @@ TEST_F(CameraTest, ChannelSlotOrder) {
         EXPECT_EQ(c.expected, c.slot);
 }
 
+TEST_F(CameraTest, EngineNodeSlotOrder) {
+    struct Case {
+        int slot, expected;
+    } cases[] = {
+        {SlotOf(&CAppcCoreVideoCamera::Start), 0},          {SlotOf(&CAppcCoreVideoCamera::Stop), 1},
+        {SlotOf(&CAppcCoreVideoCamera::DeletingDestructor), 2}, {SlotOf(&CAppcCoreVideoCamera::GetParent), 3},
+        {SlotOf(&CAppcCoreVideoCamera::GetVideo), 4},
+        {SlotOf(&CAppcCoreVideoCamera::NonDelegatingQueryInterface), 5},
+        {SlotOf(&CAppcCoreVideoCamera::GetCameraIndex), 6}, {SlotOf(&CAppcCoreVideoCamera::GetState), 7},
+        {SlotOf(&CAppcCoreVideoCamera::GetSettings), 8},    {SlotOf(&CAppcCoreVideoCamera::GetDomeControl), 9},
+        {SlotOf(&CAppcCoreVideoCamera::GetFrameBuffer), 10},
+        {SlotOf(&CAppcCoreVideo::GetParent), 3},            {SlotOf(&CAppcCoreVideo::GetConnectionState), 4},
+        {SlotOf(&CAppcCoreVideo::NonDelegatingQueryInterface), 5}, {SlotOf(&CAppcCoreVideo::GetCameraCount), 6},
+        {SlotOf(&CAppcCoreVideo::GetCamera), 7},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_EQ(cases[i].expected, cases[i].slot) << "case " << i;
+    CAppcCoreVideoCamera& camera = Camera(3);
+    EXPECT_EQ(static_cast<void*>(&camera), static_cast<void*>(static_cast<CAppObjectEx*>(&camera)))
+        << "the node table comes first";
+    EXPECT_EQ(&video, camera.GetParent());
+    EXPECT_EQ(3, camera.GetCameraIndex());
+}
+
 TEST_F(CameraTest, ReferencesGoToTheParentAndNeverFreeTheCamera) {
     ITarnVideoChannel* channel = &Camera(4);
     EXPECT_EQ(1u, channel->AddRef()) << "the parent's count";

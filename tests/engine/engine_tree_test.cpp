@@ -7,6 +7,7 @@
 #include <tarn/camera.h>
 #include <tarn/server.h>
 
+#include "afx/module_state.h"
 #include "runtime/settings.h"
 #include "slot_of.h"
 #include "tarn_test_util.h"
@@ -320,6 +321,39 @@ TEST(ServerParameters, ConnectStoresTheRequestAndTheGettersReadIt) {
     EXPECT_EQ(9000, server->GetPort()) << "Disconnect resets the stored parameters";
     server->GetUser(&text);
     EXPECT_EQ("", TakeBstr(text));
+}
+
+// Records the module state current on the calling thread at every call.
+class CModuleStateProbe : public CStandInClient, public ICallbackEx {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return CStandInClient::QueryInterface(iid, out); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return CStandInClient::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CStandInClient::Release(); }
+    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD state, DWORD, DWORD, DWORD) override {
+        if (GetCurrentThreadId() == m_hostThread) m_seen.push_back({static_cast<int>(state), GetCurrentModuleState()});
+        return 0;
+    }
+    DWORD m_hostThread = GetCurrentThreadId();
+    std::vector<std::pair<int, CModuleState*>> m_seen;
+};
+
+TEST(ServerModuleState, ConnectAndDisconnectRunInTheLibrarysModuleState) {
+    EngineTree tree;
+    ITarnServer* server = tree.Server(2)->GetInterface();
+    CModuleStateProbe probe;
+    server->GetStateNotifier()->Register(&probe, nullptr, 0);
+    CModuleState* caller = GetCurrentModuleState();
+    ASSERT_NE(GetLibraryModuleState(), caller);
+    CTestBstr empty("");
+    server->Connect(empty, 9000, empty, empty, 2, 0);   // the notifier fires 2 on this thread
+    EXPECT_EQ(caller, GetCurrentModuleState()) << "the caller's state is back";
+    server->Disconnect();   // the reset fires 1 on this thread
+    EXPECT_EQ(caller, GetCurrentModuleState());
+    ASSERT_GE(probe.m_seen.size(), 2u);
+    EXPECT_EQ(2, probe.m_seen.front().first);
+    EXPECT_EQ(1, probe.m_seen.back().first);
+    for (const auto& s : probe.m_seen) EXPECT_EQ(GetLibraryModuleState(), s.second) << "state " << s.first;
+    server->GetStateNotifier()->Unregister(&probe, nullptr, 0);
 }
 
 TEST(ServerStreamState, EachStateGivesTheCamerasTheirStreamCodeOutsideStreamMode) {
