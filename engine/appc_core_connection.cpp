@@ -146,6 +146,12 @@ void CAppcCoreConnection::Connect(BSTR host, int port, BSTR user, BSTR password,
 
 void CAppcCoreConnection::StoreAndConnect(const ConnectParams& params) {
     CCriticalSectionLock hold(m_lock);
+    if (m_changing) {
+        // Called back from inside a connect or disconnect of this thread
+        // (a notification without a dispatcher): run it after this one.
+        Defer(DEFERRED_CALL{true, params});
+        return;
+    }
     ConnectWith(params, 0);
     m_loginRequest.Store(params, 0, this);
 }
@@ -157,10 +163,15 @@ void CAppcCoreConnection::Disconnect() {
         return;
     }
     CCriticalSectionLock hold(m_lock);
+    if (m_changing) {
+        Defer(DEFERRED_CALL{false, ConnectParams()});
+        return;
+    }
     DisconnectLocked();
 }
 
 void CAppcCoreConnection::DisconnectLocked() {
+    CChangeScope changing(m_changing);
     m_loginRequest.Clear();
     GetParts().ArchiveCloseIfOpen();
     StopSocketThreads();
@@ -168,6 +179,7 @@ void CAppcCoreConnection::DisconnectLocked() {
 }
 
 void CAppcCoreConnection::ConnectWith(const ConnectParams& params, int word) {
+    CChangeScope changing(m_changing);
     GetParts().ArchiveCloseIfOpen();
     StopSocketThreads();
     m_state.Reset();
@@ -233,8 +245,7 @@ void CAppcCoreConnection::RunDeferredCalls() {
     if (call.connect) {
         StoreAndConnect(call.params);
     } else {
-        CCriticalSectionLock hold(m_lock);
-        DisconnectLocked();
+        Disconnect();
     }
 }
 
@@ -350,6 +361,7 @@ void CAppcCoreConnection::ConnectionTick() {
 
 void CAppcCoreConnection::OnAliveChanged() {
     CCriticalSectionLock hold(m_lock);
+    CChangeScope changing(m_changing);
     CConnectionStatus& status = GetStatus();
     if (status.IsBothAlive()) return;
     if (status.GetState() == CConnectionStatus::kFailed && IsRefusedLogin(status.GetError())) {

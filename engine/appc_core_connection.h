@@ -115,6 +115,19 @@ private:
     bool OnOwnSocketThread() const;
     void Defer(DEFERRED_CALL call);
 
+    // Marks a connect or disconnect in progress (under m_lock, so only the
+    // thread that runs it can see the mark).
+    class CChangeScope {
+    public:
+        explicit CChangeScope(int& depth) : m_depth(depth) { ++m_depth; }
+        ~CChangeScope() { --m_depth; }
+        CChangeScope(const CChangeScope&) = delete;
+        CChangeScope& operator=(const CChangeScope&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     typedef CCallbackProxy<CAppcCoreConnection, _not_used_, _not_used_, _not_used_, _not_used_, _not_used_>
         CProxy;
 
@@ -138,6 +151,7 @@ private:
     CProxy m_stateProxy;
     CProxy m_deferredProxy;
     CCriticalSection m_lock;           // Connect, Disconnect, the tick, the alive handler, Stop
+    int m_changing = 0;                // a connect or disconnect is running (guarded by m_lock)
     CCriticalSection m_deferredLock;   // guards m_deferred
     std::deque<DEFERRED_CALL> m_deferred;
 };

@@ -8,6 +8,8 @@
 #include <tarn/server.h>
 
 #include "afx/module_state.h"
+#include "engine/callback_proxy.h"
+#include "engine/timer_proxy.h"
 #include "runtime/settings.h"
 #include "slot_of.h"
 #include "tarn_test_util.h"
@@ -220,6 +222,47 @@ TEST(EngineTables, SlotsInTheirPublishedOrder) {
         {SlotOf(&CCallbackProxyBase::NonDelegatingQueryInterface), 6, "callback query"},
     };
     for (const Slot& s : slots) EXPECT_EQ(s.expected, s.got) << s.name;
+}
+
+struct ProxyTarget {
+    void Tick() { ++ticks; }
+    void Keyed(int key) { keys.push_back(key); }
+    int ticks = 0;
+    std::vector<int> keys;
+};
+
+TEST(EngineProxies, CallTheirHandlerAndAnswerOnlyTheCallbackInterface) {
+    CTarnTaskQueue ui(nullptr);
+    ProxyTarget target;
+    CCallbackProxy<ProxyTarget, _not_used_, int, _not_used_, _not_used_, _not_used_> keyed(&ui, &target,
+                                                                                        &ProxyTarget::Keyed);
+    // The handler takes the key's low 32 bits.
+    keyed.Invoke(nullptr, 0x123456789LL, nullptr, 0, 0, 0, 0);
+    keyed.Invoke(nullptr, -2, nullptr, 0, 0, 0, 0);
+    EXPECT_EQ((std::vector<int>{0x23456789, -2}), target.keys);
+    void* out = reinterpret_cast<void*>(kSentinel);
+    EXPECT_EQ(S_OK, keyed.QueryInterface(IID_ICallbackEx, &out));
+    EXPECT_EQ(static_cast<void*>(static_cast<ICallbackEx*>(&keyed)), out);
+    EXPECT_EQ(1, keyed.RefCount());
+    EXPECT_EQ(0u, keyed.Release()) << "never freed";
+    out = reinterpret_cast<void*>(kSentinel);
+    EXPECT_EQ(E_NOINTERFACE, keyed.QueryInterface(IID_ITaskQueue, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(static_cast<ITaskQueue*>(&ui), keyed.GetDispatcher());
+
+    LONG before = ui.RefCount();
+    {
+        CTimerProxy<ProxyTarget> timer(&ui, &target, &ProxyTarget::Tick);
+        EXPECT_EQ(before + 1, ui.RefCount()) << "the timer holds the scheduler";
+        ASSERT_TRUE(timer.Arm(10));
+        ASSERT_TRUE(PumpUntil([&] { return target.ticks == 1; }, 3000));
+        PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(1, target.ticks) << "one-shot";
+        timer.Arm(60000);
+        EXPECT_EQ(1u, ui.TimedCalls());
+    }
+    EXPECT_EQ(0u, ui.TimedCalls()) << "a destroyed timer leaves no waiting call";
+    EXPECT_EQ(before, ui.RefCount());
 }
 
 TEST(CoreTick, CleansTheFramePoolAtTheFirstTickThenAfterTheInterval) {

@@ -160,4 +160,23 @@ TEST_F(EngineServerTest, ConnectFromTheServersOwnSocketThreadRunsOnTheUiThread) 
     Server(0)->GetStateNotifier()->Unregister(&host, nullptr, 0);
 }
 
+TEST_F(EngineServerTest, AConnectCalledBackFromInsideConnectRunsAfterIt) {
+    director.Call("login video plain user=second password=secret pv=25");
+    director.Call("login control plain user=second password=secret pv=25");
+    const int threadsBefore = CountProcessThreads();
+    // State 2 fires on this thread, inside Connect.
+    CallingBackHost host(Server(0), TARN_SERVER_CONNECTING, true, director.VideoPort());
+    Server(0)->GetStateNotifier()->Register(&host, nullptr, 0);
+    Connect(0, 2, "first");
+    EXPECT_EQ(GetCurrentThreadId(), host.m_caller);
+    ASSERT_TRUE(WaitState(0, TARN_SERVER_CONNECTED)) << "error " << Connection(0)->GetStatus().GetError();
+    BSTR user = nullptr;
+    Server(0)->GetUser(&user);
+    EXPECT_EQ("second", TakeBstr(user));
+    EXPECT_EQ(threadsBefore + 2, CountProcessThreads()) << "one pair of socket threads";
+    Server(0)->Disconnect();
+    EXPECT_EQ(threadsBefore, CountProcessThreads());
+    Server(0)->GetStateNotifier()->Unregister(&host, nullptr, 0);
+}
+
 }  // namespace
