@@ -4,12 +4,10 @@
 
 #include "afx/module_state.h"
 #include "engine/appc.h"
-#include "engine/appc_connection_video_parts.h"
 #include "engine/appc_core.h"
 #include "engine/appc_core_connection.h"
 #include "engine/appc_core_network.h"
 #include "engine/appc_core_network_events.h"
-#include "engine/engine_seams.h"
 
 namespace {
 
@@ -18,17 +16,6 @@ namespace {
 ITarnServerEvents* ServerEventsOf(CAppObjectEx* events) {
     auto* listener = dynamic_cast<CAppcCoreNetworkEvents*>(events);
     return listener ? static_cast<ITarnServerEvents*>(listener) : nullptr;
-}
-
-// Each connection of a client's engine gets its real parts: the cameras, with
-// the audio channels, inputs and outputs beneath them. A seam set before
-// (tests of the engine) stays. Clients are made on the host's thread only.
-void UseLibraryConnectionParts() {
-    CEngineSeams seams = GetEngineSeams();
-    if (!seams.createConnectionParts) {
-        seams.createConnectionParts = &CAppcConnectionVideoParts::Create;
-        SetEngineSeams(seams);
-    }
 }
 
 }  // namespace
@@ -40,7 +27,6 @@ CTarnClient::CTarnClient(IFrameAllocator* frameAllocator, ITaskScheduler* uiQueu
     m_environment.workerPool = workerPool;
     m_environment.uiScheduler = uiQueue;
     m_environment.frameAllocator = frameAllocator;
-    UseLibraryConnectionParts();
     // The whole tree: 16 connections with their parts. Its reference counts
     // go to this client.
     m_engine = new (std::nothrow) CAppc(&m_environment, this);
