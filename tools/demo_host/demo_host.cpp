@@ -46,26 +46,40 @@ public:
         InterlockedIncrement(&count);
         return 0;
     }
+    // The notifier may be NULL (nothing to count).
+    void Subscribe(INotifyCallbackEx* to, LONGLONG key) {
+        notifier = to;
+        subscription = key;
+        if (notifier)
+            notifier->Register(this, nullptr, subscription);
+    }
+    void Unsubscribe() {
+        if (notifier)
+            notifier->Unregister(this, nullptr, subscription);
+        notifier = nullptr;
+    }
+    // Events since the last call.
+    LONG TakeNew() {
+        LONG now = count;
+        LONG added = now - reported;
+        reported = now;
+        return added;
+    }
     volatile LONG count = 0;
+    LONG reported = 0;
+    INotifyCallbackEx* notifier = nullptr;   // borrowed from the channel
+    LONGLONG subscription = 0;
 };
 
 struct Camera {
     ITarnVideoChannel* channel = nullptr;   // borrowed from the server
-    INotifyCallbackEx* received = nullptr;
-    INotifyCallbackEx* decoded = nullptr;
-    CFrameCounter receivedCounter;
-    CFrameCounter decodedCounter;
-    LONG lastReceived = 0;
-    LONG lastDecoded = 0;
-    bool enabled = false;
+    CFrameCounter received;
+    CFrameCounter decoded;
 };
 
 struct Audio {
     ITarnAudioChannel* channel = nullptr;   // borrowed from the server
-    INotifyCallbackEx* decoded = nullptr;
-    CFrameCounter decodedCounter;
-    LONG lastDecoded = 0;
-    bool enabled = false;
+    CFrameCounter decoded;
 };
 
 std::string Narrow(BSTR text) {
@@ -260,19 +274,12 @@ int main(int argc, char** argv) {
                 camera.channel = server->GetVideoChannel(i);
                 if (!camera.channel)
                     continue;
-                camera.received = camera.channel->GetFrameNotifier();
-                camera.decoded = camera.channel->GetDecodedFrameNotifier();
-                if (camera.received)
-                    camera.received->Register(&camera.receivedCounter, nullptr, i);
-                if (camera.decoded)
-                    camera.decoded->Register(&camera.decodedCounter, nullptr, i);
+                camera.received.Subscribe(camera.channel->GetFrameNotifier(), i);
+                camera.decoded.Subscribe(camera.channel->GetDecodedFrameNotifier(), i);
                 camera.channel->Enable();
-                camera.enabled = true;
             }
             BSTR name = nullptr;
             camera.channel->GetName(&name);
-            LONG received = camera.receivedCounter.count;
-            LONG decoded = camera.decodedCounter.count;
             int width = 0, height = 0;
             IFrame* picture = nullptr;
             if (camera.channel->GetFrame(&picture) && picture) {
@@ -284,11 +291,9 @@ int main(int argc, char** argv) {
             }
             printf("  camera %d \"%s\": present %d, status %d/%d/%d, %ld frames/s received, %ld decoded, %dx%d\n",
                    i, Narrow(name).c_str(), camera.channel->IsPresent(), camera.channel->GetStatusA(),
-                   camera.channel->GetStatusB(), camera.channel->GetStatusC(), received - camera.lastReceived,
-                   decoded - camera.lastDecoded, width, height);
+                   camera.channel->GetStatusB(), camera.channel->GetStatusC(), camera.received.TakeNew(),
+                   camera.decoded.TakeNew(), width, height);
             SysFreeString(name);
-            camera.lastReceived = received;
-            camera.lastDecoded = decoded;
         }
         for (int i = 0; i < cameraCount; ++i) {
             Audio& audio = audios[i];
@@ -296,19 +301,14 @@ int main(int argc, char** argv) {
                 audio.channel = server->GetAudioChannel(i);
                 if (!audio.channel)
                     continue;
-                audio.decoded = audio.channel->GetDecodedFrameNotifier();
-                if (audio.decoded)
-                    audio.decoded->Register(&audio.decodedCounter, nullptr, i);
+                audio.decoded.Subscribe(audio.channel->GetDecodedFrameNotifier(), i);
                 audio.channel->Enable();
-                audio.enabled = true;
             }
             BSTR name = nullptr;
             audio.channel->GetName(&name);
-            LONG decoded = audio.decodedCounter.count;
             printf("  audio %d \"%s\": present %d, %ld sound blocks decoded\n", i, Narrow(name).c_str(),
-                   audio.channel->IsPresent(), decoded - audio.lastDecoded);
+                   audio.channel->IsPresent(), audio.decoded.TakeNew());
             SysFreeString(name);
-            audio.lastDecoded = decoded;
         }
     }
 
@@ -326,23 +326,18 @@ int main(int argc, char** argv) {
             }
             picture->Release();
         }
-        if (camera.received)
-            camera.received->Unregister(&camera.receivedCounter, nullptr, i);
-        if (camera.decoded)
-            camera.decoded->Unregister(&camera.decodedCounter, nullptr, i);
-        if (camera.enabled)
-            camera.channel->Disable();
+        camera.received.Unsubscribe();
+        camera.decoded.Unsubscribe();
+        camera.channel->Disable();
     }
     printf("%d pictures saved\n", saved);
     for (int i = 0; i < cameraCount; ++i) {
         Audio& audio = audios[i];
         if (!audio.channel)
             continue;
-        printf("audio %d: %ld sound blocks decoded in all\n", i, audio.decodedCounter.count);
-        if (audio.decoded)
-            audio.decoded->Unregister(&audio.decodedCounter, nullptr, i);
-        if (audio.enabled)
-            audio.channel->Disable();
+        printf("audio %d: %ld sound blocks decoded in all\n", i, audio.decoded.count);
+        audio.decoded.Unsubscribe();
+        audio.channel->Disable();
     }
 
     server->Disconnect();
