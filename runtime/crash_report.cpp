@@ -94,10 +94,18 @@ const char* GetBuildStamp() {
     return kBuildStamp;
 }
 
-void InstallCrashHandler() {
+CrashHandlerPrevious InstallCrashHandler() {
     InterlockedExchange(&g_reportState, kReportFree);
     g_reportThread = 0;
-    InstallExceptionFilter(WriteCrashReport);
+    CrashHandlerPrevious previous;
+    previous.errorMode = GetErrorMode();
+    previous.filter = InstallExceptionFilter(WriteCrashReport);
+    return previous;
+}
+
+void RestoreCrashHandler(const CrashHandlerPrevious& previous) {
+    SetErrorMode(previous.errorMode);
+    SetUnhandledExceptionFilter(previous.filter);
 }
 
 LPTOP_LEVEL_EXCEPTION_FILTER InstallExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {

@@ -15,8 +15,19 @@ const char* GetExceptionName(DWORD code);
 // build date and time ("Release Mar 13 2012/18:20:36").
 const char* GetBuildStamp();
 
-// Clears the once-flag, then installs WriteCrashReport as the filter.
-void InstallCrashHandler();
+// What InstallCrashHandler replaced, for putting it back before the library
+// is unloaded (a filter left pointing into unloaded code would crash the
+// host's next unhandled exception).
+struct CrashHandlerPrevious {
+    LPTOP_LEVEL_EXCEPTION_FILTER filter;
+    UINT errorMode;
+};
+
+// Clears the once-flag, then installs WriteCrashReport as the filter. Returns
+// the filter and error mode it replaced.
+CrashHandlerPrevious InstallCrashHandler();
+// Puts back what InstallCrashHandler replaced.
+void RestoreCrashHandler(const CrashHandlerPrevious& previous);
 
 // SetErrorMode(0x8007) (no critical-error, fault, alignment-fault or
 // open-file boxes), then SetUnhandledExceptionFilter; returns the previous

@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-CLogWrapper GlobalLog(nullptr, nullptr, nullptr);
+#include "afx/load_order.h"
+
+CLogWrapper GlobalLog TARN_LOAD_ORDER(kLoadOrderGlobalLog)(nullptr, nullptr, nullptr);
 
 CLogWrapper::CLogWrapper(IAppLog* target, const char* source, const char* extra)
     : m_source(source ? source : ""), m_extra(extra ? extra : ""), m_target(target) {

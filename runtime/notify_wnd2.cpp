@@ -1,6 +1,8 @@
 #include "runtime/notify_wnd2.h"
 
-CCriticalSection NotifyWndLock;
+#include "afx/load_order.h"
+
+CCriticalSection NotifyWndLock TARN_LOAD_ORDER(kLoadOrderNotifyWndLock);
 
 CNotifyWnd2::CNotifyWnd2(CNotifyTarget2* target) : m_target(target) {
     CCriticalSectionLock hold(NotifyWndLock);

@@ -1,5 +1,7 @@
 #include "afx/module_state.h"
 
+#include "afx/load_order.h"
+
 namespace {
 
 HMODULE ModuleOfThisCode() {
@@ -9,12 +11,14 @@ HMODULE ModuleOfThisCode() {
     return module;
 }
 
+// Built first of the library's globals, when the module is loaded.
+CModuleState g_libraryState TARN_LOAD_ORDER(kLoadOrderModuleState) = [] {
+    HMODULE module = ModuleOfThisCode();
+    return CModuleState{module, module};
+}();
+
 CModuleState& LibraryState() {
-    static CModuleState state = [] {
-        HMODULE module = ModuleOfThisCode();
-        return CModuleState{module, module};
-    }();
-    return state;
+    return g_libraryState;
 }
 
 CModuleState& ProcessState() {

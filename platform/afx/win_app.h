@@ -26,3 +26,7 @@ public:
 private:
     const char* m_appName;
 };
+
+// Lets the module's dialogs host ActiveX controls. The dialogs of this layer
+// host none, so there is nothing to set up; the call keeps the start-up order.
+inline void AfxEnableControlContainer() {}

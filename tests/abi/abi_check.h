@@ -63,6 +63,7 @@ void abi_check_query(const char* file, int line, const char* what, void* object,
 
 /* One suite per family of host-facing interfaces. */
 void abi_frames_suite(void);
+void abi_client_suite(void);
 void abi_camera_buffer_suite(void);
 void abi_cameras_suite(void);
 void abi_inout_audio_suite(void);

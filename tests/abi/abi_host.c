@@ -49,6 +49,7 @@ static const struct {
     void (*run)(void);
 } suites[] = {
     {"frames", abi_frames_suite},
+    {"client", abi_client_suite},
     {"camera buffer", abi_camera_buffer_suite},
     {"cameras", abi_cameras_suite},
     {"audio channel, input, output", abi_inout_audio_suite},

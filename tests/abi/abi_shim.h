@@ -12,6 +12,15 @@ extern "C" {
  * the table's deleting destructor. */
 void* abi_new_frame_allocator(void);
 
+/* A frame allocator, a UI-thread queue on the calling thread and a started
+ * worker pool of one thread, as a client's services; freed together. */
+void* abi_new_client_services(void);
+void abi_free_client_services(void* services);
+void* abi_client_services_ui_queue(void* services);
+/* A client over the services as its ITarnClient with the only reference
+ * (the services must outlive it); 1 when out was given. */
+int abi_new_client(void* services, void** out);
+
 /* A new camera frame buffer as its ICameraBuffer, with one reference. */
 void* abi_new_camera_buffer(void);
 /* Stores a new w x h picture of the allocator in the buffer, as a camera's
