@@ -16,6 +16,7 @@
 class CAppObjectEx;
 class CAppcCoreAudio;
 class CAppcCoreInout;
+class CAppcCoreVideo;
 class CAppcCoreVideoCamera;
 struct ITarnArchBrowser;
 struct ITarnVideoChannel;
@@ -36,6 +37,8 @@ public:
     // socket threads' handlers hand the server's reports to them.
     virtual CAppcCoreAudio* GetAudioNode() { return nullptr; }
     virtual CAppcCoreInout* GetInoutNode() { return nullptr; }
+    // The cameras' node where it exists (null otherwise), for the same.
+    virtual CAppcCoreVideo* GetVideoNode() { return nullptr; }
 
     // CAppcCoreVideo: Resync, ResetAll, SendVideoEnable, UpdateArchiveCameraMask.
     virtual void VideoResync() = 0;

@@ -1,5 +1,7 @@
 #include "engine/appc_connection_video_parts.h"
 
+#include "runtime/text_utils.h"
+
 CAppcConnectionVideoParts::CAppcConnectionVideoParts(CAppcCoreConnectionState* state,
                                                      CAppcCoreConnection* connection, CAppEnvironment* env)
     : CAppcConnectionRecordParts(state),
@@ -61,4 +63,11 @@ void CAppcConnectionVideoParts::SetCameraDataFlag(int camera, int fresh) {
 
 ITarnVideoChannel* CAppcConnectionVideoParts::GetVideoChannel(int camera) {
     return m_video->GetCamera(camera);
+}
+
+void CAppcConnectionVideoParts::PostCameraStatusText(int camera, int code, const wchar_t* text) {
+    CAppcCoreVideoCamera* target = m_video->GetCamera(camera);
+    if (!target || !text)
+        return;
+    target->GetVideoProcess().PostStatusText(code, NarrowString(text).c_str());
 }

@@ -36,6 +36,8 @@ public:
     void SetCameraDataFlag(int camera, int fresh) override;
     ITarnVideoChannel* GetVideoChannel(int camera) override;
     CAppcCoreVideoCamera* GetCamera(int camera) override { return m_video->GetCamera(camera); }
+    CAppcCoreVideo* GetVideoNode() override { return m_video; }
+    void PostCameraStatusText(int camera, int code, const wchar_t* text) override;
 
     CAppcCoreVideo& Video() { return *m_video; }
 

@@ -5,8 +5,10 @@
 #include "engine/appc_connection_video_parts.h"
 #include "engine/appc_core_audio.h"
 #include "engine/appc_core_inout.h"
+#include "engine/appc_core_video.h"
 #include "engine/appc_core_connection.h"
 #include "engine/engine_seams.h"
+#include "runtime/text_utils.h"
 
 namespace {
 IUnknown* OuterOf(CAppcCoreConnection* connection) {
@@ -64,8 +66,11 @@ CSocketVideoBuffer* CAppcCoreConnectionState::GetCameraQueue(int camera) {
 }
 
 void CAppcCoreConnectionState::SetCameraPresentMask(DWORD mask) {
-    CCriticalSectionLock hold(m_lock);
-    for (int i = 0; i < kCameraCount; ++i) m_cameras[i].present = (mask >> i) & 1;
+    {
+        CCriticalSectionLock hold(m_lock);
+        for (int i = 0; i < kCameraCount; ++i) m_cameras[i].present = (mask >> i) & 1;
+    }
+    if (CAppcCoreVideo* video = m_parts->GetVideoNode()) video->SetPresentMask(mask);
 }
 
 int CAppcCoreConnectionState::IsCameraPresent(int camera) {
@@ -74,14 +79,18 @@ int CAppcCoreConnectionState::IsCameraPresent(int camera) {
 
 void CAppcCoreConnectionState::SetCameraActive(int camera, int active) {
     Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.active = active; });
+    if (CAppcCoreVideoCamera* object = Camera(camera)) object->GetState().SetActive(active, TRUE);
 }
 
 int CAppcCoreConnectionState::GetCameraActive(int camera) {
+    // The camera's own record holds what was last told to the server.
+    if (CAppcCoreVideoCamera* object = Camera(camera)) return object->GetState().GetActive();
     return Read(m_cameras, camera, [](const CAMERA_RECORD& r) { return r.active; });
 }
 
 void CAppcCoreConnectionState::SetCameraStreamState(int camera, int code) {
     Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.streamState = code; });
+    if (CAppcCoreVideoCamera* object = Camera(camera)) object->GetState().Stream().SetStreamStateCode(code);
 }
 
 int CAppcCoreConnectionState::GetCameraStreamState(int camera) {
@@ -94,10 +103,12 @@ void CAppcCoreConnectionState::SetCameraStatus(int camera, int a, int b, int c) 
         r.statusB = b;
         r.statusC = c;
     });
+    if (CAppcCoreVideoCamera* object = Camera(camera)) object->GetState().SetStatus(b, a, c, TRUE);
 }
 
 void CAppcCoreConnectionState::SetCameraStatusD(int camera, int d) {
     Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.statusD = d; });
+    if (CAppcCoreVideo* video = m_parts->GetVideoNode()) video->OnStatusDEvent(camera, d);
 }
 
 void CAppcCoreConnectionState::OnCameraInfo(int camera, DWORD flags, const std::string& name) {
@@ -106,14 +117,17 @@ void CAppcCoreConnectionState::OnCameraInfo(int camera, DWORD flags, const std::
         r.infoFlags = flags;
         r.statusD = (flags >> 3) & 1;
     });
+    if (CAppcCoreVideo* video = m_parts->GetVideoNode()) video->OnCameraInfo(camera, flags, name);
 }
 
 void CAppcCoreConnectionState::SetDomeValue(int camera, int value) {
     Update(m_cameras, camera, [&](CAMERA_RECORD& r) { r.domeValue = value; });
+    if (CAppcCoreVideo* video = m_parts->GetVideoNode()) video->OnDomeStateEvent(camera, value);
 }
 
 void CAppcCoreConnectionState::OnPtzDone(int camera) {
     Update(m_cameras, camera, [](CAMERA_RECORD& r) { ++r.ptzDone; });
+    if (CAppcCoreVideo* video = m_parts->GetVideoNode()) video->OnPtzDone(camera);
 }
 
 void CAppcCoreConnectionState::OnPtzAvailable(int camera, const BYTE* bits, int length) {
@@ -124,21 +138,31 @@ void CAppcCoreConnectionState::OnPtzAvailable(int camera, const BYTE* bits, int 
         for (int code = 0; code < 142 && code / 8 < length; ++code)
             if (bits[code / 8] & (1 << (code % 8))) r.ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
     });
+    if (CAppcCoreVideoCamera* object = Camera(camera)) {
+        // Codes beyond the bytes received are unavailable.
+        for (int code = 0; code < 142; ++code)
+            object->GetDomeControl().SetCommandAvailable(
+                static_cast<UINT>(code), code / 8 < length && (bits[code / 8] & (1 << (code % 8))) != 0);
+    }
 }
 
-void CAppcCoreConnectionState::OnPtzName(int camera, int code, int /*value*/, const std::wstring& /*name*/) {
+void CAppcCoreConnectionState::OnPtzName(int camera, int code, int value, const std::wstring& name) {
     if (code < 0 || code > 141) return;
     Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
         ++r.ptzNames;
         r.ptzAvailable[code / 8] |= BYTE(1 << (code % 8));
     });
+    if (CAppcCoreVideoCamera* object = Camera(camera))
+        object->GetDomeControl().SetCommandEntry(static_cast<UINT>(code), TRUE, value, NarrowString(name.c_str()));
 }
 
-void CAppcCoreConnectionState::OnLiveFrame(int camera, const BYTE* /*payload*/, int length) {
+void CAppcCoreConnectionState::OnLiveFrame(int camera, const BYTE* payload, int length) {
     Update(m_cameras, camera, [&](CAMERA_RECORD& r) {
         ++r.liveFrames;
         r.liveBytes += length;
     });
+    // Outside m_lock: the intake takes its own lock to build and post.
+    if (CAppcCoreVideoCamera* object = Camera(camera)) object->GetVideoProcess().OnLiveFrame(payload, length);
 }
 
 void CAppcCoreConnectionState::SetInputPresentMask(DWORD mask) {
@@ -228,6 +252,11 @@ void CAppcCoreConnectionState::OnAudioData(const BYTE* payload, int length) {
         ++m_audioPackets;
     }
     if (CAppcCoreAudio* audio = m_parts->GetAudioNode()) audio->OnAudioData(payload, length);
+}
+
+CAppcCoreVideoCamera* CAppcCoreConnectionState::Camera(int camera) {
+    CAppcCoreVideo* video = m_parts->GetVideoNode();
+    return video ? video->GetCamera(camera) : nullptr;
 }
 
 CInputStatus* CAppcCoreConnectionState::InputStatus(int input) {

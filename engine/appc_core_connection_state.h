@@ -8,11 +8,11 @@
 // The socket threads borrow it; the engine resets and resynchronises it on
 // the UI thread.
 //
-// The socket threads write here and the engine reads. Until the camera,
-// input/output, audio, PTZ and archive objects exist, the records below keep
-// the last values the server sent for each object so that nothing is lost and
-// the engine can pick them up; each handler entry point names the object that
-// takes it over.
+// The socket threads write here. Each handler entry point keeps the last
+// value the server sent in a record below (for diagnostics and for tests of
+// the socket threads, which run without the objects) and hands the report on
+// to the camera, input/output or audio object where it exists, outside
+// m_lock.
 //
 // Index rule: a server has 32 cameras, 32 inputs, 32 outputs and 32 audio
 // channels; an index outside 0..31 names no object.
@@ -31,6 +31,7 @@
 #include "afx/afx_sync.h"
 
 class CAppcConnectionParts;
+class CAppcCoreVideoCamera;
 class CAudioChannelStatus;
 class CInputStatus;
 class COutputStatus;
@@ -104,7 +105,7 @@ public:
 
     static bool IsObjectIndex(long long index) { return index >= 0 && index < 32; }
 
-    // Cameras (the camera objects take these over).
+    // Cameras: records, then the camera objects of the video node.
     CSocketVideoBuffer* GetCameraQueue(int camera);
     void SetCameraPresentMask(DWORD mask);
     int IsCameraPresent(int camera);
@@ -152,6 +153,7 @@ private:
     // The state records of the inout and audio nodes (null without them or
     // outside 0..31). The handlers above keep their own records too and hand
     // each report on to these, outside m_lock.
+    CAppcCoreVideoCamera* Camera(int camera);
     CInputStatus* InputStatus(int input);
     COutputStatus* OutputStatus(int output);
     CAudioChannelStatus* AudioStatus(int channel);

@@ -9,6 +9,8 @@
 namespace {
 IUnknown* OuterOf(CAppcCoreVideo* video) { return video ? video->GetInterface() : nullptr; }
 ITaskScheduler* UiScheduler(CAppEnvironment* env) { return env ? env->uiScheduler : nullptr; }
+ITaskQueue* WorkerPool(CAppEnvironment* env) { return env ? env->workerPool : nullptr; }
+IFrameAllocator* FrameAllocator(CAppEnvironment* env) { return env ? env->frameAllocator : nullptr; }
 
 // A camera message with the camera index in its first word and every other
 // byte 0.
@@ -59,6 +61,8 @@ CAppcCoreVideoCamera::CAppcCoreVideoCamera(int index, CAppcCoreVideo* video, ICo
       m_domeControl(new CDomeControl(this, m_domeState.get())),
       m_state(new CCameraState()),
       m_settings(new CCameraSettings(this)) {
+    CVideoProcessTarget target = {index, &m_frameNotify, &m_decodedFrameNotify, &m_frameBuffer};
+    m_intake.reset(new CVideoProcess(target, WorkerPool(env), FrameAllocator(env)));
     CCameraStateView& view = GetView();
     m_ownView = view.AddView();
     view.SetFlagB(m_ownView, FALSE);
@@ -70,6 +74,9 @@ CAppcCoreVideoCamera::CAppcCoreVideoCamera(int index, CAppcCoreVideo* video, ICo
 
 CAppcCoreVideoCamera::~CAppcCoreVideoCamera() {
     GetView().RemoveView(m_ownView);
+    // The intake first: it waits for a frame task of its own still running
+    // on a worker thread, which uses the notifiers and the frame buffer.
+    m_intake.reset();
     m_settings.reset();
     m_state.reset();
     m_domeControl.reset();
@@ -84,6 +91,7 @@ CAppcCoreVideoCamera::~CAppcCoreVideoCamera() {
 }
 
 BOOL CAppcCoreVideoCamera::Start() {
+    m_intake->CancelQueued();
     ITaskScheduler* ui = UiScheduler(m_env);
     CCameraStateView& view = GetView();
     view.ModeNotifier().CallbackEx().RegisterEx(&m_modeProxy, nullptr, 0, ui, TRUE);
@@ -101,6 +109,7 @@ BOOL CAppcCoreVideoCamera::Stop() {
     view.FlagBNotifier().CallbackEx().Unregister(&m_flagBProxy, nullptr, 0);
     view.SizeNotifier().CallbackEx().Unregister(&m_sizeProxy, nullptr, 0);
     view.ModeNotifier().CallbackEx().Unregister(&m_modeProxy, nullptr, 0);
+    m_intake->ClearQueue();
     m_active = FALSE;
     return TRUE;
 }
@@ -421,6 +430,7 @@ void CAppcCoreVideoCamera::SendPtz(const PtzCommand& command) {
 }
 
 void CAppcCoreVideoCamera::Reset() {
+    m_intake->Reset();
     m_state->Reset();
     m_domeControl->Reset();
     m_settings->Reset();

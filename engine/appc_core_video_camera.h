@@ -31,6 +31,7 @@
 #include "engine/dome_state.h"
 #include "engine/ptz_command.h"
 #include "engine/timer_proxy.h"
+#include "engine/video_process.h"
 #include "engine/wire_fields.h"
 #include "runtime/notify_callback_ex.h"
 #include "runtime/simple_frame_buffer2.h"
@@ -52,9 +53,10 @@ public:
     CAppcCoreVideoCamera(int index, CAppcCoreVideo* video, ICoreConnection* connection, CAppEnvironment* env);
     ~CAppcCoreVideoCamera();
 
-    // Primary table. Start subscribes the handlers on the UI-thread
-    // scheduler and arms the debounce timer; Stop unsubscribes them (a
-    // debounce call already armed may still run). Both return 1.
+    // Primary table. Start drops the intake's stale queued frames, subscribes
+    // the handlers on the UI-thread scheduler and arms the debounce timer;
+    // Stop unsubscribes them and clears the intake's queue (a debounce call
+    // already armed may still run). Both return 1.
     BOOL STDMETHODCALLTYPE Start() override;
     BOOL STDMETHODCALLTYPE Stop() override;
     CAppObjectEx* STDMETHODCALLTYPE GetParent() override;
@@ -68,6 +70,10 @@ public:
     virtual CSimpleFrameBuffer2& STDMETHODCALLTYPE GetFrameBuffer() { return m_frameBuffer; }
 
     CDomeState& GetDomeState() { return *m_domeState; }
+    // The camera's video intake: live frames (socket threads), archive
+    // frames and status texts go in; it alone feeds the frame buffer and the
+    // two frame notifiers.
+    CVideoProcess& GetVideoProcess() { return *m_intake; }
     CCameraStateView& GetView() { return m_state->View(); }
     LONGLONG GetOwnView() const { return m_ownView; }
 
@@ -126,7 +132,8 @@ public:
     void ResyncIfPresent();
     // Counts the command as outstanding, then queues MsgPtzCommand.
     void SendPtz(const PtzCommand& command);
-    // Connection reset: state record, dome control, settings, frame buffer.
+    // Connection reset: video intake, state record, dome control, settings,
+    // frame buffer.
     void Reset();
 
     // Notification handlers and the debounce timer (UI-thread scheduler).
@@ -172,4 +179,5 @@ private:
     std::unique_ptr<CDomeControl> m_domeControl;
     std::unique_ptr<CCameraState> m_state;
     std::unique_ptr<CCameraSettings> m_settings;
+    std::unique_ptr<CVideoProcess> m_intake;
 };

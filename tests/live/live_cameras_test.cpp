@@ -1,0 +1,240 @@
+// Live video end to end: a whole engine tree with its real cameras connects
+// to the test recording server, which announces four cameras, names them,
+// reports their status masks and streams Motion JPEG pictures on the video
+// link. The pictures go through the video socket thread, each camera's intake
+// and the sample Motion JPEG plug-in into each camera's frame buffer; the
+// engine's status texts reach the same buffers as text frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../engine/engine_server_fixture.h"
+#include "../intake/intake_fixture.h"
+#include "engine/appc_core_video_camera.h"
+#include "engine/codec_registry.h"
+#include "jpeg_pattern.h"
+#include "mjpeg_plugin.h"
+#include "runtime/frame_allocator.h"
+#include "runtime/task_thread_pool.h"
+
+namespace {
+
+constexpr int kCameras = 4;
+
+BYTE Background(int camera) {
+    return static_cast<BYTE>(40 + 30 * camera);
+}
+
+// The engine tree of one client with its own cameras, decoding on a worker
+// pool of four threads; the UI-thread queue runs on the test thread.
+struct LiveTree {
+    LiveTree() : scheduler(nullptr) {
+        SetEngineSeams(CEngineSeams());
+        pool.Start();
+        env.uiScheduler = &scheduler;
+        env.workerPool = &pool;
+        env.frameAllocator = &allocator;
+        appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
+        appc->Start();
+    }
+    ~LiveTree() {
+        appc->Stop();
+        appc.reset();
+        pool.Stop();
+    }
+    CAppcCoreConnection* Server(int i) { return appc->GetCore()->GetNetwork()->GetConnection(i); }
+
+    CStandInClient client;
+    CTarnTaskQueue scheduler;
+    CTaskThreadPool pool{nullptr, 4, 20000};
+    CFrameAllocator allocator;
+    CAppEnvironment env;
+    std::unique_ptr<CAppc> appc;
+};
+
+class LiveCameras : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    static void TearDownTestSuite() { WSACleanup(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(plugin.Load());
+        IDllBase* modules[] = {plugin.Base()};
+        BuildVideoCodecTable(modules, 1);
+        encoder = plugin.Factory()->CreateEncoder(2, 352, 288);
+        ASSERT_NE(nullptr, encoder);
+        encoder->SetQualityA(85);
+        ASSERT_TRUE(director.Connect()) << director.LastError();
+        director.m_fail = [](const std::string& text) { ADD_FAILURE() << "director: " << text; };
+        director.Call("login-reset");
+        tree.reset(new LiveTree());
+        for (int c = 0; c < kCameras; ++c) {
+            CAppcCoreVideoCamera* camera = Camera(c);
+            ASSERT_NE(nullptr, camera);
+            camera->DecodedFrameNotifier().Register(&decoded[c], nullptr, 0);
+            camera->FrameNotifier().Register(&received[c], nullptr, 0);
+        }
+    }
+
+    void TearDown() override {
+        if (tree) {
+            tree->Server(0)->GetInterface()->Disconnect();
+            for (int c = 0; c < kCameras; ++c) {
+                Camera(c)->DecodedFrameNotifier().Unregister(&decoded[c], nullptr, 0);
+                Camera(c)->FrameNotifier().Unregister(&received[c], nullptr, 0);
+            }
+        }
+        tree.reset();
+        if (encoder) encoder->Release();
+        ClearVideoCodecTable();
+    }
+
+    CAppcCoreVideoCamera* Camera(int c) { return tree->Server(0)->GetParts().GetCamera(c); }
+
+    int LinkOf(const char* kind) {
+        int most = 0;
+        std::string reply;
+        std::vector<std::string> lines;
+        director.Try("links", &reply, &lines);
+        for (const std::string& l : lines) {
+            int id = 0;
+            char k[32] = {};
+            if (sscanf(l.c_str(), "link %d %31s", &id, k) == 2 && std::string(kind) == k && id > most) most = id;
+        }
+        return most;
+    }
+
+    // One live frame for `camera` on the video link: the 8-byte header
+    // (Motion JPEG, width x height) before the JFIF picture.
+    void SendPicture(int link, int camera, int width, int height, int frame) {
+        std::vector<BYTE> jpeg = CPattern(width, height, frame, Background(camera)).Jpeg(encoder);
+        ASSERT_FALSE(jpeg.empty());
+        std::vector<BYTE> message = LiveMessage(0x11, HeaderedPayload(2, width, height, 0, jpeg));
+        message[14] = static_cast<BYTE>(camera);
+        director.Call("send " + std::to_string(link) + " 14 " + HexOf(message.data(), message.size()));
+    }
+
+    // Pumps the UI queue until the recorder has `count` deliveries.
+    bool WaitDeliveries(CFrameRecorder& recorder, size_t count) {
+        return PumpUntil([&] { return recorder.Count() >= count; }, 20000);
+    }
+
+    // The camera's buffer, read through ITarnVideoChannel, holds a
+    // width x height picture of pattern `frame`.
+    void ExpectPicture(int c, int width, int height, int frame) {
+        SCOPED_TRACE("camera " + std::to_string(c));
+        IFrame* stored = reinterpret_cast<IFrame*>(static_cast<UINT_PTR>(0xdeadbeef));
+        ASSERT_TRUE(Channel(c)->GetFrame(&stored));
+        ASSERT_NE(nullptr, stored);
+        ASSERT_NE(reinterpret_cast<IFrame*>(static_cast<UINT_PTR>(0xdeadbeef)), stored);
+        EXPECT_EQ(16, stored->GetMeta()->GetType()) << "a decoded picture";
+        EXPECT_EQ(width, stored->GetMeta()->GetWidth());
+        EXPECT_EQ(height, stored->GetMeta()->GetHeight());
+        EXPECT_EQ(c, stored->GetMeta()->GetChannel());
+        BYTE* planes[3];
+        int pitches[3];
+        EXPECT_TRUE(GetFramePlanes(stored, planes));
+        GetFramePitches(stored, pitches);
+        CPattern expected(width, height, frame, Background(c));
+        int sx = expected.SquareX() + 8, sy = expected.SquareY() + 8;
+        EXPECT_NEAR(230, planes[0][sy * pitches[0] + sx], 8) << "the square";
+        int bx = (sx + width / 2) % width, by = (sy + height / 2) % height;
+        EXPECT_NEAR(Background(c), planes[0][by * pitches[0] + bx], 8) << "the background";
+        EXPECT_NEAR(60, planes[1][(height / 8) * pitches[1] + width / 4], 8) << "top Cb";
+        EXPECT_NEAR(100, planes[2][(height * 3 / 8) * pitches[2] + width / 4], 8) << "bottom Cr";
+        stored->Release();
+    }
+
+    ITarnVideoChannel* Channel(int c) { return tree->Server(0)->GetInterface()->GetVideoChannel(c); }
+
+    // The texts of the text frames the camera's decoded notifier delivered.
+    std::vector<std::string> Texts(int c) {
+        std::vector<std::string> out;
+        for (const Delivery& d : decoded[c].Deliveries())
+            if (d.type == 3 || d.type == 4) out.push_back(std::to_string(d.type) + " " + d.text);
+        return out;
+    }
+
+    CMjpegPlugin plugin;
+    VVideoEncoder* encoder = nullptr;
+    TestServerDirector director;
+    std::unique_ptr<LiveTree> tree;
+    CFrameRecorder decoded[kCameras];
+    CFrameRecorder received[kCameras];
+};
+
+TEST_F(LiveCameras, FourCamerasGetNamesStatusTextsAndPictures) {
+    const std::string login = " plain user=operator password=secret pv=25 live=0xf";
+    director.Call("login video" + login);
+    director.Call("login control" + login);
+    CTestBstr host("127.0.0.1"), user("operator"), password("secret");
+    ITarnServer* server = tree->Server(0)->GetInterface();
+    server->Connect(host, director.VideoPort(), user, password, 2, 0);
+    ASSERT_TRUE(PumpUntil([&] { return server->GetState() == TARN_SERVER_CONNECTED; }))
+        << "got state " << server->GetState() << ", expected connected";
+
+    // "Connecting ..." and "Connected" in every camera's buffer, in order.
+    for (int c = 0; c < kCameras; ++c) {
+        SCOPED_TRACE("camera " + std::to_string(c));
+        ASSERT_TRUE(WaitDeliveries(decoded[c], 2));
+        std::vector<std::string> texts = Texts(c);
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ("4 [ Connecting ... ]", texts[0]);
+        EXPECT_EQ("4 [ Connected ]", texts[1]);
+        CSimpleFrameBuffer2& buffer = Camera(c)->GetFrameBuffer();
+        buffer.LockRead();
+        const WCHAR* text = buffer.GetText();
+        EXPECT_TRUE(text && wcscmp(text, L"[ Connected ]") == 0) << "the buffer holds the last text";
+        buffer.Unlock();
+    }
+
+    // Presence from the login reply; names and status masks from the server.
+    const int video = LinkOf("video"), control = LinkOf("control");
+    ASSERT_GT(video, 0);
+    ASSERT_GT(control, 0);
+    for (int c = 0; c < kCameras; ++c)
+        director.Call("send-msg " + std::to_string(video) + " MsgCameraInfo camera=" + std::to_string(c) +
+                      " flags=0 name=Camera%20" + std::to_string(c + 1));
+    director.Call("send-msg " + std::to_string(control) + " MsgStatusMasks camera_a=0x5");
+    ASSERT_TRUE(PumpUntil([&] { return Channel(3)->GetStatusA() == 0 && Channel(2)->GetStatusA() == 1; }));
+    for (int c = 0; c < kCameras; ++c) {
+        SCOPED_TRACE("camera " + std::to_string(c));
+        ITarnVideoChannel* channel = Channel(c);
+        ASSERT_NE(nullptr, channel);
+        EXPECT_TRUE(channel->IsPresent());
+        ASSERT_TRUE(PumpUntil([&] {
+            BSTR name = nullptr;
+            channel->GetName(&name);
+            return TakeBstr(name) == "Camera " + std::to_string(c + 1);
+        })) << "the name reaches the channel";
+        EXPECT_EQ(c % 2 == 0 ? 1 : 0, channel->GetStatusA());
+    }
+    EXPECT_FALSE(Channel(4)->IsPresent());
+
+    // Three pictures a camera, each camera its own size.
+    struct Size { int width, height; } sizes[kCameras] = {{352, 288}, {320, 240}, {176, 144}, {352, 288}};
+    for (int frame = 0; frame < 3; ++frame)
+        for (int c = 0; c < kCameras; ++c) SendPicture(video, c, sizes[c].width, sizes[c].height, frame);
+    for (int c = 0; c < kCameras; ++c) {
+        ASSERT_TRUE(WaitDeliveries(decoded[c], 5)) << "camera " << c << ": got " << decoded[c].Count();
+        ExpectPicture(c, sizes[c].width, sizes[c].height, 2);
+        EXPECT_EQ(5u, received[c].Count()) << "two texts and three pictures announced as received";
+    }
+    EXPECT_EQ(3, tree->Server(0)->GetConnectionState().GetCamera(1).liveFrames);
+
+    // A failed connection: "Error" in every buffer (type 3).
+    director.Call("close " + std::to_string(video));
+    for (int c = 0; c < kCameras; ++c) {
+        SCOPED_TRACE("camera " + std::to_string(c));
+        ASSERT_TRUE(PumpUntil([&] {
+            std::vector<std::string> texts = Texts(c);
+            return std::find(texts.begin(), texts.end(), "3 [ Error ]") != texts.end();
+        })) << "last text: " << (Texts(c).empty() ? "" : Texts(c).back());
+    }
+}
+
+}  // namespace
