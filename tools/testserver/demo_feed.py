@@ -27,6 +27,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tarnwire as w  # noqa: E402
 
 CODEC_MJPEG = 2
+# Frame flags of message 14: bit 4 says a video payload follows, bit 0 marks
+# an independent (key) frame.
+FRAME_FLAG_HAS_FRAME = 0x10
 FRAME_FLAG_KEY = 0x01
 COLOURS = ["rgb(170,40,40)", "rgb(40,150,60)", "rgb(40,60,180)", "rgb(150,150,60)",
            "rgb(120,60,150)", "rgb(60,140,150)", "rgb(160,100,40)", "rgb(100,100,100)"]
@@ -81,7 +84,7 @@ def make_pictures(cameras):
 
 def video_frame(camera, jpeg):
     payload = w.payload_header(WIDTH, HEIGHT, CODEC_MJPEG) + jpeg
-    head = bytes(14) + struct.pack("<BHI", camera, FRAME_FLAG_KEY, len(payload))
+    head = bytes(14) + struct.pack("<BHI", camera, FRAME_FLAG_HAS_FRAME | FRAME_FLAG_KEY, len(payload))
     return head + payload
 
 
