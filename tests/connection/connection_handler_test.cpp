@@ -1,12 +1,17 @@
 // What the video and control links do with the server's messages once
 // logged in: the records they fill, what they ignore, and what closes them.
+#include "engine/appc_connection_parts.h"
+#include "engine/appc_core_video_camera.h"
 #include "engine/net_protocol.h"
 #include "engine/wire_fields.h"
 #include "server_link_fixture.h"
 
 namespace {
 
-using HandlerTest = ServerLinkTest;
+class HandlerTest : public ServerLinkTest {
+protected:
+    CAppcCoreVideoCamera& Camera(int i) { return *state.GetParts().GetCamera(i); }
+};
 
 TEST_F(HandlerTest, VideoMessagesFillTheRecords) {
     PlainLogins("live=0xFF");
@@ -32,6 +37,12 @@ TEST_F(HandlerTest, VideoMessagesFillTheRecords) {
     EXPECT_EQ(0xFu, camera3.infoFlags);
     EXPECT_EQ(1, camera3.statusD) << "flag bit 3 is status flag D";
     EXPECT_EQ("", state.GetCamera(4).name);
+    // The camera object has them too.
+    EXPECT_EQ("Gate 3", Camera(3).GetState().GetName());
+    EXPECT_EQ("Gate 3", Camera(3).GetSettings().GetName());
+    EXPECT_EQ(1, Camera(3).GetState().GetStatusD());
+    EXPECT_TRUE(Camera(7).GetState().IsPresent()) << "presence from the login reply";
+    EXPECT_FALSE(Camera(8).GetState().IsPresent());
     EXPECT_EQ("Door", state.GetInput(3).name);
     EXPECT_EQ("Siren", state.GetOutput(1).name);
     EXPECT_EQ(std::string(29, 'm'), state.GetAudio(2).name) << "names are read to at most 29 characters";
@@ -119,6 +130,19 @@ TEST_F(HandlerTest, ControlMessagesFillTheRecords) {
     EXPECT_EQ(1, state.GetCamera(2).statusC);
     EXPECT_EQ(1, state.GetAudio(3).statusA);
     EXPECT_EQ(1, state.GetAudio(4).statusB);
+    // The camera objects have the same.
+    EXPECT_EQ(1, Camera(7).GetDomeState().GetValue());
+    EXPECT_EQ(1, Camera(8).GetState().GetStatusD());
+    EXPECT_EQ(1, Camera(3).GetDomeControl().GetEntry(0).available);
+    EXPECT_EQ(0, Camera(3).GetDomeControl().GetEntry(1).available);
+    EXPECT_EQ(1, Camera(3).GetDomeControl().GetEntry(141).available);
+    EXPECT_EQ("Home", Camera(1).GetDomeControl().GetEntry(50).name);
+    EXPECT_EQ(2, Camera(1).GetDomeControl().GetEntry(141).value2);
+    EXPECT_EQ("Park", Camera(1).GetDomeControl().GetEntry(141).name);
+    EXPECT_EQ(1, Camera(0).GetState().GetStatusA());
+    EXPECT_EQ(0, Camera(0).GetState().GetStatusB());
+    EXPECT_EQ(1, Camera(1).GetState().GetStatusB());
+    EXPECT_EQ(1, Camera(2).GetState().GetStatusC());
 
     // The off events undo the on events.
     const Event off[] = {{11, 4}, {13, 5}, {23, 6}, {19, 7}, {20, 8}};
@@ -129,6 +153,8 @@ TEST_F(HandlerTest, ControlMessagesFillTheRecords) {
     EXPECT_EQ(0, state.GetInput(5).active);
     EXPECT_EQ(0, state.GetInput(6).alarm);
     EXPECT_EQ(0, state.GetCamera(7).domeValue);
+    EXPECT_EQ(0, Camera(7).GetDomeState().GetValue());
+    EXPECT_EQ(0, Camera(8).GetState().GetStatusD());
     EXPECT_EQ(CConnectionStatus::kConnected, status().GetState());
 }
 
