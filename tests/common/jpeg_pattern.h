@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <tarn/video_plugin.h>
@@ -41,3 +43,22 @@ struct CPattern {
         return out;
     }
 };
+
+// What of the pattern a decoded 4:2:0 picture (planes and pitches as read
+// from the frame) does not show, within 8 levels: its square, its background
+// and both chroma bands; empty when all match.
+inline std::string PatternMismatch(const CPattern& expected, BYTE* const planes[3], const int pitches[3]) {
+    const int width = expected.width, height = expected.height;
+    std::string out;
+    auto check = [&](const char* what, int want, int got) {
+        if (std::abs(want - got) > 8)
+            out += std::string(what) + ": got " + std::to_string(got) + ", expected " + std::to_string(want) + "; ";
+    };
+    int sx = expected.SquareX() + 8, sy = expected.SquareY() + 8;
+    check("square", 230, planes[0][sy * pitches[0] + sx]);
+    int bx = (sx + width / 2) % width, by = (sy + height / 2) % height;
+    check("background", expected.y[by * width + bx], planes[0][by * pitches[0] + bx]);
+    check("top Cb", 60, planes[1][(height / 8) * pitches[1] + width / 4]);
+    check("bottom Cr", 100, planes[2][(height * 3 / 8) * pitches[2] + width / 4]);
+    return out;
+}

@@ -84,13 +84,8 @@ protected:
         int pitches[3];
         ASSERT_TRUE(GetFramePlanes(stored, planes));
         GetFramePitches(stored, pitches);
-        CPattern expected(width, height, frame, Background(camera));
-        int sx = expected.SquareX() + 8, sy = expected.SquareY() + 8;
-        EXPECT_NEAR(230, planes[0][sy * pitches[0] + sx], 8) << "square of camera " << camera;
-        int bx = (sx + width / 2) % width, by = (sy + height / 2) % height;
-        EXPECT_NEAR(Background(camera), planes[0][by * pitches[0] + bx], 8) << "background of camera " << camera;
-        EXPECT_NEAR(60, planes[1][(height / 8) * pitches[1] + width / 4], 8) << "top Cb of camera " << camera;
-        EXPECT_NEAR(100, planes[2][(height * 3 / 8) * pitches[2] + width / 4], 8) << "bottom Cr of camera " << camera;
+        EXPECT_EQ("", PatternMismatch(CPattern(width, height, frame, Background(camera)), planes, pitches))
+            << "camera " << camera;
         stored->Release();
     }
 

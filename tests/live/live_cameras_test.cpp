@@ -137,15 +137,10 @@ protected:
         EXPECT_EQ(c, stored->GetMeta()->GetChannel());
         BYTE* planes[3];
         int pitches[3];
-        EXPECT_TRUE(GetFramePlanes(stored, planes));
+        ASSERT_TRUE(GetFramePlanes(stored, planes));
         GetFramePitches(stored, pitches);
-        CPattern expected(width, height, frame, Background(c));
-        int sx = expected.SquareX() + 8, sy = expected.SquareY() + 8;
-        EXPECT_NEAR(230, planes[0][sy * pitches[0] + sx], 8) << "the square";
-        int bx = (sx + width / 2) % width, by = (sy + height / 2) % height;
-        EXPECT_NEAR(Background(c), planes[0][by * pitches[0] + bx], 8) << "the background";
-        EXPECT_NEAR(60, planes[1][(height / 8) * pitches[1] + width / 4], 8) << "top Cb";
-        EXPECT_NEAR(100, planes[2][(height * 3 / 8) * pitches[2] + width / 4], 8) << "bottom Cr";
+        EXPECT_EQ("", PatternMismatch(CPattern(width, height, frame, Background(c)), planes, pitches))
+            << "camera " << c;
         stored->Release();
     }
 
