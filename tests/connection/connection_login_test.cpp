@@ -128,11 +128,10 @@ TEST_F(LoginTest, RepliesOfTheWrongSizeAreIgnored) {
     ASSERT_TRUE(WaitUntil([&] { return state.GetInput(1).active == 1; }));
     // A slow run may see the link's keep-alive (34, after 3 s of silence):
     // that answers nothing, every other message would.
-    std::vector<ServerRecord> sent;
+    std::vector<int> sent;
     for (const ServerRecord& r : Records(c))
-        if (r.type != 34) sent.push_back(r);
-    ASSERT_EQ(1u, sent.size()) << "nothing answered the replies of the wrong size; got type " << sent.back().type;
-    EXPECT_EQ(20, sent[0].type);
+        if (r.type != 34) sent.push_back(r.type);
+    EXPECT_EQ(std::vector<int>{20}, sent) << "nothing answered the replies of the wrong size";
     EXPECT_EQ(CConnectionStatus::kConnecting, status().GetState());
     EXPECT_EQ(0, status().GetError());
     SendMsg(c, "MsgLoginReply result=1");
