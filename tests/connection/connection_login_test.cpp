@@ -126,7 +126,12 @@ TEST_F(LoginTest, RepliesOfTheWrongSizeAreIgnored) {
     SendMsg(c, "MsgLoginChallenge text=x size=123");
     SendMsg(c, "MsgStateEvent code=12 index=1");   // a later message shows the others were read
     ASSERT_TRUE(WaitUntil([&] { return state.GetInput(1).active == 1; }));
-    EXPECT_EQ(1u, Records(c).size()) << "nothing answered the replies of the wrong size";
+    // A slow run may see the link's keep-alive (34, after 3 s of silence):
+    // that answers nothing, every other message would.
+    std::vector<int> sent;
+    for (const ServerRecord& r : Records(c))
+        if (r.type != 34) sent.push_back(r.type);
+    EXPECT_EQ(std::vector<int>{20}, sent) << "nothing answered the replies of the wrong size";
     EXPECT_EQ(CConnectionStatus::kConnecting, status().GetState());
     EXPECT_EQ(0, status().GetError());
     SendMsg(c, "MsgLoginReply result=1");

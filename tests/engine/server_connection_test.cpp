@@ -7,11 +7,28 @@
 namespace {
 
 TEST_F(EngineServerTest, StateNotifierFiresConnectingConnectedThenIdleAfterDisconnect) {
-    PlainLogins();
+    // The core shows the state its queued status call finds when it runs on
+    // this thread, so each step is held until the camera showed its text: the
+    // control link's login is answered by hand once "Connecting ..." is up,
+    // and Disconnect waits for "Connected".
+    director.Call("login video plain user=operator password=secret pv=25");
     CRecordingCallback states;   // no dispatcher: called on the firing thread
     ASSERT_TRUE(Server(0)->GetStateNotifier()->Register(&states, nullptr, 0));
-    ConnectAndWait(0);
+    Connect(0);
+    ASSERT_TRUE(PumpUntil([&] { return Parts(0)->TextHistory().size() >= 1 && Links("control").size() == 1; }))
+        << "got " << Parts(0)->TextHistory().size() << " texts and " << Links("control").size()
+        << " control links, expected the connecting text and one link";
+    const int control = Links("control")[0];
+    director.Call("wait-msg " + std::to_string(control) + " 20 1");
+    director.Call("send-msg " + std::to_string(control) + " MsgLoginReply result=1");
+    director.Call("wait-msg " + std::to_string(control) + " 20 2");
+    director.Call("send-msg " + std::to_string(control) + " MsgLoginReply result=0 protocol_version=25");
+    ASSERT_TRUE(WaitState(0, TARN_SERVER_CONNECTED))
+        << "got state " << Server(0)->GetState() << " error " << Connection(0)->GetStatus().GetError()
+        << ", expected connected";
     EXPECT_EQ((std::vector<int>{2, 3}), states.Params());
+    ASSERT_TRUE(PumpUntil([&] { return Parts(0)->TextHistory().size() >= 2; }))
+        << "got " << Parts(0)->TextHistory().size() << " texts, expected the connected one too";
     Server(0)->Disconnect();
     EXPECT_EQ((std::vector<int>{2, 3, 1}), states.Params());
     EXPECT_EQ(TARN_SERVER_IDLE, Server(0)->GetState());
