@@ -19,20 +19,12 @@
 #include "engine/appc_core_connection.h"
 #include "runtime/frame_allocator.h"
 #include "runtime/tarn_task_queue.h"
-#include "test_server_client.h"
+#include "director_fixture.h"
 
-class ConnectedServerTest : public ::testing::Test {
+class ConnectedServerTest : public DirectorTest {
 protected:
-    static void SetUpTestSuite() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override {
-        ASSERT_TRUE(director.Connect()) << director.LastError();
-        director.m_fail = [](const std::string& text) { ADD_FAILURE() << "director: " << text; };
-        director.Call("login-reset");
+        ASSERT_NO_FATAL_FAILURE(ConnectDirectorAndResetLogins());
         ui = new CTarnTaskQueue(nullptr);
         env.uiScheduler = ui;
         env.frameAllocator = &allocator;
@@ -96,7 +88,6 @@ protected:
         PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
     }
 
-    TestServerDirector director;
     CFrameAllocator allocator;
     CTarnTaskQueue* ui = nullptr;
     CAppEnvironment env;
@@ -107,10 +98,7 @@ protected:
 private:
     void CountEarlierLinks() {
         m_kindCounts.clear();
-        std::string reply;
-        std::vector<std::string> lines;
-        director.Try("links", &reply, &lines);
-        for (const std::string& l : lines) {
+        for (const std::string& l : LinkLines()) {
             int id = 0;
             char kind[32] = {};
             if (sscanf(l.c_str(), "link %d %31s", &id, kind) == 2) m_kindCounts[kind]++;

@@ -19,7 +19,7 @@
 #include "engine/socket_video_thread.h"
 #include "runtime/settings.h"
 #include "tarn_test_util.h"
-#include "test_server_client.h"
+#include "director_fixture.h"
 
 #include <tlhelp32.h>
 
@@ -104,18 +104,10 @@ inline void WriteSessionTimeout(int seconds) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());   // flush the profile cache
 }
 
-class ServerLinkTest : public ::testing::Test {
+class ServerLinkTest : public DirectorTest {
 protected:
-    static void SetUpTestSuite() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override {
-        ASSERT_TRUE(director.Connect()) << director.LastError();
-        director.m_fail = [](const std::string& text) { ADD_FAILURE() << "director: " << text; };
-        director.Call("login-reset");
+        ASSERT_NO_FATAL_FAILURE(ConnectDirectorAndResetLogins());
         params.host = "127.0.0.1";
         params.portText = std::to_string(director.VideoPort());
         params.user = "operator";
@@ -212,7 +204,6 @@ protected:
     }
     void SendMsg(int link, const std::string& rest) { director.Call("send-msg " + std::to_string(link) + " " + rest); }
 
-    TestServerDirector director;
     ConnectParams params;
     CAppcCoreConnectionState state;
     CSocketVideoBuffer videoQueue;
@@ -226,10 +217,7 @@ private:
     // Links of earlier tests: this test's links are numbered after them.
     void CountEarlierLinks() {
         m_kindCounts.clear();
-        std::string reply;
-        std::vector<std::string> lines;
-        director.Try("links", &reply, &lines);
-        for (const std::string& l : lines) {
+        for (const std::string& l : LinkLines()) {
             int id = 0;
             char kind[32] = {};
             if (sscanf(l.c_str(), "link %d %31s", &id, kind) == 2) {

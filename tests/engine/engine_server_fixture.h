@@ -5,20 +5,13 @@
 
 #include "../connection/connection_test_util.h"
 #include "../connection/server_link_fixture.h"
+#include "director_fixture.h"
 #include "engine_test_util.h"
 
-class EngineServerTest : public ::testing::Test {
+class EngineServerTest : public DirectorTest {
 protected:
-    static void SetUpTestSuite() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override {
-        ASSERT_TRUE(director.Connect()) << director.LastError();
-        director.m_fail = [](const std::string& text) { ADD_FAILURE() << "director: " << text; };
-        director.Call("login-reset");
+        ASSERT_NO_FATAL_FAILURE(ConnectDirectorAndResetLogins());
         m_firstLink = MaxLinkId() + 1;
         tree.reset(new EngineTree());
         tree->Start();
@@ -79,16 +72,9 @@ protected:
         PumpUntil([] { return false; }, ms);
     }
 
-    TestServerDirector director;
     std::unique_ptr<EngineTree> tree;
 
 private:
-    std::vector<std::string> LinkLines() {
-        std::string reply;
-        std::vector<std::string> lines;
-        director.Try("links", &reply, &lines);
-        return lines;
-    }
     int MaxLinkId() {
         int most = 0;
         for (const std::string& l : LinkLines()) {

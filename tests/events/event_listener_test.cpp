@@ -13,7 +13,7 @@
 #include "counting_callback.h"
 #include "engine/appc_core_network_events.h"
 #include "tarn_test_util.h"
-#include "test_server_client.h"
+#include "director_fixture.h"
 
 namespace {
 
@@ -30,17 +30,10 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-class EventListenerTest : public ::testing::Test {
+class EventListenerTest : public DirectorTest {
 protected:
-    static void SetUpTestSuite() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override {
-        ASSERT_TRUE(director.Connect()) << director.LastError();
-        director.m_fail = [](const std::string& text) { ADD_FAILURE() << "director: " << text; };
+        ASSERT_NO_FATAL_FAILURE(ConnectDirector());
         director.m_pump = false;
         events.GetEventAddedNotifier()->Register(&added, nullptr, 0);
         events.GetClearedNotifier()->Register(&cleared, nullptr, 0);
@@ -82,7 +75,6 @@ protected:
     std::string ClosedBy(int link) { return director.Call("wait-closed " + std::to_string(link)); }
     int Records(int link) { return static_cast<int>(director.Records(link).size()); }
 
-    TestServerDirector director;
     CAppcCoreNetworkEvents events{nullptr};
     CCountingCallback added, cleared;
     int port = 0;

@@ -53,14 +53,8 @@ struct LiveTree {
     std::unique_ptr<CAppc> appc;
 };
 
-class LiveCameras : public ::testing::Test {
+class LiveCameras : public DirectorTest {
 protected:
-    static void SetUpTestSuite() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override {
         ASSERT_TRUE(plugin.Load());
         IDllBase* modules[] = {plugin.Base()};
@@ -68,9 +62,7 @@ protected:
         encoder = plugin.Factory()->CreateEncoder(2, 352, 288);
         ASSERT_NE(nullptr, encoder);
         encoder->SetQualityA(85);
-        ASSERT_TRUE(director.Connect()) << director.LastError();
-        director.m_fail = [](const std::string& text) { ADD_FAILURE() << "director: " << text; };
-        director.Call("login-reset");
+        ASSERT_NO_FATAL_FAILURE(ConnectDirectorAndResetLogins());
         tree.reset(new LiveTree());
         for (int c = 0; c < kCameras; ++c) {
             CAppcCoreVideoCamera* camera = Camera(c);
@@ -156,7 +148,6 @@ protected:
 
     CMjpegPlugin plugin;
     VVideoEncoder* encoder = nullptr;
-    TestServerDirector director;
     std::unique_ptr<LiveTree> tree;
     CFrameRecorder decoded[kCameras];
     CFrameRecorder received[kCameras];
