@@ -34,12 +34,6 @@ std::string NarrowBstr(BSTR text) {
     return out;
 }
 
-void PutBstr(BSTR* out, const std::string& text) {
-    if (!out) return;
-    const std::wstring wide = WidenString(text);
-    *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
 IUnknown* OuterOf(CAppcCoreNetwork* network) { return network ? network->GetInterface() : nullptr; }
 
 std::wstring ConnectionName(int index) {
@@ -260,7 +254,7 @@ void CAppcCoreConnection::RunDeferredCalls() {
 
 void CAppcCoreConnection::GetHost(BSTR* out) {
     CModuleStateGuard moduleState;
-    if (out) PutBstr(out, GetStatus().GetConnectParams().host);
+    if (out) PutWidenedBstr(out, GetStatus().GetConnectParams().host);
 }
 
 int CAppcCoreConnection::GetPort() {
@@ -270,12 +264,12 @@ int CAppcCoreConnection::GetPort() {
 
 void CAppcCoreConnection::GetUser(BSTR* out) {
     CModuleStateGuard moduleState;
-    if (out) PutBstr(out, GetStatus().GetConnectParams().user);
+    if (out) PutWidenedBstr(out, GetStatus().GetConnectParams().user);
 }
 
 void CAppcCoreConnection::GetPassword(BSTR* out) {
     CModuleStateGuard moduleState;
-    if (out) PutBstr(out, GetStatus().GetConnectParams().password);
+    if (out) PutWidenedBstr(out, GetStatus().GetConnectParams().password);
 }
 
 int CAppcCoreConnection::GetArchiveFlag() {
@@ -290,7 +284,7 @@ INotifyCallbackEx* CAppcCoreConnection::GetStateNotifier() {
 }
 
 void CAppcCoreConnection::GetServerName(BSTR* out) {
-    if (out) PutBstr(out, GetStatus().GetServerName());
+    if (out) PutWidenedBstr(out, GetStatus().GetServerName());
 }
 
 int CAppcCoreConnection::GetSecondsLeft() { return GetStatus().GetSecondsLeft(); }
