@@ -11,9 +11,9 @@
 #include "afx/scoped_lock.h"
 #include "engine/base_socket.h"
 #include "engine/byte_queue.h"
-#include "engine/socket_notify_wnd.h"
+#include "runtime/notify_wnd.h"
 
-class CMsgSocket : public CBaseSocket, public CSocketNotifyTarget {
+class CMsgSocket : public CBaseSocket, public CNotifyTarget {
 public:
     static const int kSendReadyLevel = 1000;
 
@@ -62,7 +62,7 @@ public:
     int LastQueuedType() const { return m_lastQueuedType; }
     int LastQueuedLength() const { return m_lastQueuedLength; }
     DWORD OwnerThreadId() const { return m_ownerThreadId; }
-    HWND NotifyWindow() const { return m_notify.Window(); }
+    HWND NotifyWindow() const { return m_notify.GetSafeHwnd(); }
 
 protected:
     ~CMsgSocket();
@@ -73,7 +73,7 @@ private:
     LONG m_flushPosted = 0;        // guarded by m_lock
     int m_sendReadyLevel = kSendReadyLevel;
     LONG m_wantSendReady = 0;      // guarded by m_lock
-    CSocketNotifyWnd m_notify;
+    CNotifyWnd m_notify;
     int m_lastQueuedType = -1;     // guarded by m_lock
     int m_lastQueuedLength = 0;    // guarded by m_lock
     CByteQueue m_sendQueue;        // guarded by m_lock

@@ -21,10 +21,16 @@ public:
     };
 
     explicit CNotifyWnd(CNotifyTarget* target) : m_target(target) {}
+    // Only the window's own thread can destroy it: from another thread the
+    // window is cut off from this object at once and closed by its thread.
+    ~CNotifyWnd() override;
+    CNotifyWnd(const CNotifyWnd&) = delete;
+    CNotifyWnd& operator=(const CNotifyWnd&) = delete;
 
     // Creates the window on the calling thread.
     BOOL Create();
-    // Posts the send-ready message unless one is still pending. Any thread.
+    // Posts the send-ready message unless one is still pending. Any thread;
+    // both posts do nothing before Create.
     void PostSendReady();
     void PostEvent(WPARAM wParam, LPARAM lParam);
 
@@ -32,6 +38,6 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
-    volatile LONG m_posted = 0;   // a send-ready message is in the queue
+    volatile LONG m_posted = 0;   // a send-ready message is in the queue; set by any thread, cleared by the window
     CNotifyTarget* m_target;
 };

@@ -84,6 +84,35 @@ TEST(NotifyWnd, WithoutTargetMessagesAreSwallowed) {
     SUCCEED();
 }
 
+TEST(NotifyWnd, BeforeCreateNothingIsPosted) {
+    RecordingTarget target;
+    CNotifyWnd wnd(&target);
+    Pump();
+    wnd.PostSendReady();
+    wnd.PostEvent(1, 2);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0x8065, 0x8066, PM_REMOVE))
+        << "got message 0x" << std::hex << msg.message << " on the thread's queue, expected none";
+    ASSERT_TRUE(wnd.Create());
+    wnd.PostSendReady();
+    Pump();
+    EXPECT_EQ(1, target.sendReady) << "no send-ready counted as pending before the window existed";
+}
+
+TEST(NotifyWnd, DeletedOnAnotherThreadTheWindowIsClosedByItsOwnThread) {
+    RecordingTarget target;
+    CNotifyWnd* wnd = new CNotifyWnd(&target);
+    ASSERT_TRUE(wnd->Create());
+    const HWND hwnd = wnd->m_hWnd;
+    PostMessageA(hwnd, 0x8066, 3, 4);   // still queued when the object goes
+    std::thread other([&] { delete wnd; });
+    other.join();
+    EXPECT_TRUE(IsWindow(hwnd)) << "only the owner thread can destroy it";
+    Pump();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(target.events.empty()) << "a message after the delete reached the target";
+}
+
 class RecordingTarget2 : public CNotifyTarget2 {
 public:
     LRESULT STDMETHODCALLTYPE OnMessage(UINT message, WPARAM, LPARAM) override {
