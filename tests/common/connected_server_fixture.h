@@ -96,13 +96,6 @@ protected:
     int controlLink = 0;
 
 private:
-    void CountEarlierLinks() {
-        m_kindCounts.clear();
-        for (const std::string& l : LinkLines()) {
-            int id = 0;
-            char kind[32] = {};
-            if (sscanf(l.c_str(), "link %d %31s", &id, kind) == 2) m_kindCounts[kind]++;
-        }
-    }
+    void CountEarlierLinks() { m_kindCounts = LinkCountsByKind(); }
     std::map<std::string, int> m_kindCounts;
 };

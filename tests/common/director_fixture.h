@@ -8,6 +8,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,21 @@ protected:
         std::vector<std::string> lines;
         director.Try("links", &reply, &lines);
         return lines;
+    }
+
+    // How many links of each kind the server accepted so far; raises
+    // *nextId past every link id it saw.
+    std::map<std::string, int> LinkCountsByKind(int* nextId = nullptr) {
+        std::map<std::string, int> counts;
+        for (const std::string& l : LinkLines()) {
+            int id = 0;
+            char kind[32] = {};
+            if (sscanf(l.c_str(), "link %d %31s", &id, kind) == 2) {
+                counts[kind]++;
+                if (nextId && id >= *nextId) *nextId = id + 1;
+            }
+        }
+        return counts;
     }
 
     TestServerDirector director;

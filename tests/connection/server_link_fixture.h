@@ -215,16 +215,6 @@ protected:
 
 private:
     // Links of earlier tests: this test's links are numbered after them.
-    void CountEarlierLinks() {
-        m_kindCounts.clear();
-        for (const std::string& l : LinkLines()) {
-            int id = 0;
-            char kind[32] = {};
-            if (sscanf(l.c_str(), "link %d %31s", &id, kind) == 2) {
-                m_kindCounts[kind]++;
-                if (id >= firstNewLink) firstNewLink = id + 1;
-            }
-        }
-    }
+    void CountEarlierLinks() { m_kindCounts = LinkCountsByKind(&firstNewLink); }
     std::map<std::string, int> m_kindCounts;
 };
