@@ -55,6 +55,7 @@ static const struct {
     {"audio channel, input, output", abi_inout_audio_suite},
     {"server events", abi_server_events_suite},
     {"server", abi_server_suite},
+    {"tasks and notifiers", abi_tasks_suite},
 };
 
 int main(void) {

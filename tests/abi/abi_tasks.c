@@ -7,15 +7,18 @@
 #include <stdio.h>
 #include <string.h>
 
-static int failures;
-#define CHECK(cond, ...)                                   \
-    do {                                                   \
-        if (!(cond)) {                                     \
-            ++failures;                                    \
-            printf("FAILED line %d: ", __LINE__);          \
-            printf(__VA_ARGS__);                           \
-            printf("\n");                                  \
-        }                                                  \
+#include "abi_check.h"
+
+/* A failed check prints its own text, then counts with the host's checks. */
+#define CHECK(cond, ...)                                            \
+    do {                                                            \
+        int ok_ = (cond) != 0;                                      \
+        if (!ok_) {                                                 \
+            printf("FAILED line %d: ", __LINE__);                   \
+            printf(__VA_ARGS__);                                    \
+            printf("\n");                                           \
+        }                                                           \
+        abi_check_true(__FILE__, __LINE__, "task tables", ok_);     \
     } while (0)
 
 static const GUID kIUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -296,15 +299,9 @@ static void TestNotifyCallbackEx(void) {
     CHECK(ReleaseOf(notify) == 0, "notify released");
 }
 
-int main(void) {
+void abi_tasks_suite(void) {
     TestTaskQueue();
     TestCancelNoticeSlot8();
     TestTaskScheduler();
     TestNotifyCallbackEx();
-    if (failures) {
-        printf("%d check(s) failed\n", failures);
-        return 1;
-    }
-    printf("all table checks passed\n");
-    return 0;
 }
