@@ -1,0 +1,261 @@
+// Bodies of every length from 0 to the expected size + 16, random and mutated
+// from well-formed ones, fed to the handlers of the control, video, stream and
+// event connections. Each body ends where a PAGE_NOACCESS page begins, so a
+// read past the received length faults. A handled number with another size
+// must be ignored (0) on the login links and close with 22 on the event link;
+// a body of the right size is either handled (0) or refused with 22.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/app_environment.h"
+#include "engine/appc_core_connection_state.h"
+#include "engine/appc_core_network_events.h"
+#include "engine/event_socket.h"
+#include "engine/socket_base_buffer.h"
+#include "engine/socket_control.h"
+#include "engine/socket_video.h"
+#include "engine/socket_video_stream.h"
+#include "runtime/frame_allocator.h"
+
+namespace {
+
+const int kBadCommand = 22;
+
+// n bytes that end where an inaccessible page begins.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(const std::vector<BYTE>& bytes) : m_size(bytes.size()) {
+        const size_t page = 4096;
+        size_t pages = (m_size + page - 1) / page + 1;
+        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
+        m_data = m_base + (pages - 1) * page - m_size;
+        if (m_size)
+            memcpy(m_data, bytes.data(), m_size);
+    }
+    ~GuardedBuffer() { VirtualFree(m_base, 0, MEM_RELEASE); }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    const BYTE* data() const { return m_size ? m_data : nullptr; }
+    int size() const { return static_cast<int>(m_size); }
+
+private:
+    BYTE* m_base;
+    BYTE* m_data;
+    size_t m_size;
+};
+
+// A fixed-seed generator so a failing case can be replayed.
+class TestRandom {
+public:
+    explicit TestRandom(uint32_t seed) : m_state(seed ? seed : 1) {}
+    uint32_t Next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+    int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint32_t>(n)) : 0; }
+
+private:
+    uint32_t m_state;
+};
+
+void PutU32(std::vector<BYTE>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4 && at + i < v.size(); ++i)
+        v[at + i] = static_cast<BYTE>(x >> (8 * i));
+}
+
+// One server-to-client message: its number, the fixed size (or the head size
+// of a head + n message, or the record size of a records message), where n
+// sits for head + n, and the offset of an object index (-1 none) with its width.
+enum SizeRule { kFixed, kHeadPlusN, kRecords };
+struct Handled {
+    int type;
+    SizeRule rule;
+    int size;
+    int lengthAt;
+    int indexAt;
+    int indexBytes;
+};
+
+// Sizes and layouts as the server sends them.
+const Handled kControl[] = {
+    {21, kFixed, 66, 0, -1, 0},   {45, kFixed, 124, 0, -1, 0}, {10, kFixed, 8, 0, 4, 4},
+    {25, kFixed, 1, 0, 0, 1},     {33, kFixed, 85, 0, 0, 1},   {37, kHeadPlusN, 12, 0, -1, 0},
+    {43, kFixed, 28, 0, -1, 0},   {61, kFixed, 88, 0, 0, 4},   {62, kRecords, 80, 0, 0, 4},
+};
+const Handled kVideo[] = {
+    {4, kFixed, 66, 0, -1, 0},          {32, kFixed, 124, 0, -1, 0},       {14, kHeadPlusN, 21, 17, 14, 1},
+    {6, kFixed, 35, 0, 0, 1},           {7, kFixed, 8, 0, -1, 0},          {8, kFixed, 31, 0, 0, 1},
+    {9, kFixed, 31, 0, 0, 1},           {30, kFixed, 36, 0, 0, 4},         {33, kFixed, 36, 0, -1, 0},
+    {17, kHeadPlusN, 56, 44, -1, 0},    {1002, kFixed, 40, 0, -1, 0},      {1004, kHeadPlusN, 64, 56, -1, 0},
+};
+const Handled kStream[] = {
+    {4, kFixed, 66, 0, -1, 0}, {32, kFixed, 124, 0, -1, 0}, {14, kHeadPlusN, 21, 17, 14, 1},
+};
+
+bool IsRightSize(const Handled& h, const std::vector<BYTE>& body) {
+    const int length = static_cast<int>(body.size());
+    switch (h.rule) {
+    case kFixed: return length == h.size;
+    case kRecords: return true;
+    case kHeadPlusN: {
+        if (length < h.size) return false;
+        uint32_t n = body[h.lengthAt] | (body[h.lengthAt + 1] << 8) | (body[h.lengthAt + 2] << 16) |
+                     (static_cast<uint32_t>(body[h.lengthAt + 3]) << 24);
+        return static_cast<int64_t>(length) == h.size + static_cast<int64_t>(n);
+    }
+    }
+    return false;
+}
+
+// The bodies of one length: random bytes, then well-formed ones (right length
+// field, index in or just out of range, video flags that pass the intake) with
+// a few bytes changed.
+std::vector<std::vector<BYTE>> Bodies(TestRandom& r, const Handled& h, int length) {
+    std::vector<std::vector<BYTE>> out;
+    for (int k = 0; k < 12; ++k) {
+        std::vector<BYTE> body(length);
+        for (BYTE& b : body) b = static_cast<BYTE>(r.Next());
+        if (k >= 2) {
+            if (h.rule == kHeadPlusN && length >= h.size) PutU32(body, h.lengthAt, static_cast<uint32_t>(length - h.size));
+            if (h.type == 14 && length > 16) body[15] = static_cast<BYTE>(0x10 | r.Below(8) | (r.Below(2) << 6));
+            const uint32_t indices[] = {0, 31, 32, 0xFFFFFFFFu, static_cast<uint32_t>(r.Below(40))};
+            const uint32_t index = indices[r.Below(5)];
+            if (h.indexAt >= 0 && length >= h.indexAt + h.indexBytes) {
+                if (h.indexBytes == 1) body[h.indexAt] = static_cast<BYTE>(index);
+                else PutU32(body, h.indexAt, index);
+            }
+            if (h.rule == kRecords)
+                for (int at = 0; at + 8 <= length; at += h.size) {
+                    PutU32(body, at, static_cast<uint32_t>(r.Below(34)));
+                    PutU32(body, at + 4, static_cast<uint32_t>(r.Below(150)));
+                }
+            if (h.type == 37 && length >= 12 + 14) {
+                // A composite sound packet: mask, part count, rates, samples,
+                // part sizes and channels, the sizes sometimes past the data.
+                BYTE* p = body.data() + 12;
+                PutU32(body, 12 + 8, r.Below(2) ? 0xFFFFFFFFu : r.Next());
+                p[12] = static_cast<BYTE>(r.Below(34));
+                p[13] = 0;
+                for (int i = 0; i < 32 && 206 + 2 * i + 1 < length - 12; ++i) {
+                    p[142 + 2 * i] = static_cast<BYTE>(r.Below(80));
+                    p[143 + 2 * i] = r.Below(8) ? 0 : static_cast<BYTE>(r.Next());
+                    p[206 + 2 * i] = static_cast<BYTE>(r.Below(33));
+                    p[207 + 2 * i] = 0;
+                }
+            }
+            int edits = (k - 2) % 4;
+            for (int e = 0; e < edits && length > 0; ++e) body[r.Below(length)] ^= static_cast<BYTE>(1 << r.Below(8));
+        }
+        out.push_back(body);
+    }
+    return out;
+}
+
+struct WinsockUp {
+    WinsockUp() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~WinsockUp() { WSACleanup(); }
+};
+
+// Feeds every handled number of a table; `handle` is the link's HandleMessage.
+void FuzzLink(const char* link, const Handled* table, size_t count, uint32_t seed,
+              const std::function<int(int, const BYTE*, int)>& handle) {
+    TestRandom r(seed);
+    for (size_t t = 0; t < count; ++t) {
+        const Handled& h = table[t];
+        // Head + n messages also get tails: a sound packet has a 272-byte
+        // header of its own, a video payload an 8-byte one.
+        const int tail = h.rule == kRecords ? 2 * h.size : h.rule != kHeadPlusN ? 0 : h.type == 37 ? 400 : 64;
+        const int longest = h.size + tail + 16;
+        for (int length = 0; length <= longest; ++length) {
+            for (const std::vector<BYTE>& body : Bodies(r, h, length)) {
+                GuardedBuffer guarded(body);
+                const int result = handle(h.type, guarded.data(), guarded.size());
+                if (!IsRightSize(h, body)) {
+                    ASSERT_EQ(0, result) << link << " message " << h.type << " of " << length
+                                         << " bytes: another size is ignored, got " << result;
+                } else if (h.type != 21 && h.type != 4) {   // a login reply may carry a login error
+                    ASSERT_TRUE(result == 0 || result == kBadCommand)
+                        << link << " message " << h.type << " of " << length << " bytes: got " << result
+                        << ", expected 0 or 22";
+                }
+            }
+        }
+    }
+}
+
+class HandlerFuzzTest : public ::testing::Test {
+protected:
+    HandlerFuzzTest() { env.frameAllocator = &allocator; }
+    WinsockUp winsock;
+    CFrameAllocator allocator;   // outlives the state and every frame it made
+    CAppEnvironment env;
+    CAppcCoreConnectionState state{nullptr, &env};
+};
+
+TEST_F(HandlerFuzzTest, ControlLink) {
+    CSocketControlBuffer queue;
+    CSocketControl socket(&queue, &state);
+    FuzzLink("control", kControl, sizeof(kControl) / sizeof(kControl[0]), 0x1234u,
+             [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); });
+}
+
+TEST_F(HandlerFuzzTest, ControlLinkWithAllChannelsPresent) {
+    // Sound packets are cut into every channel's part.
+    state.SetAudioPresentMask(0xFFFFFFFFu);
+    CSocketControlBuffer queue;
+    CSocketControl socket(&queue, &state);
+    const Handled audio[] = {{37, kHeadPlusN, 12, 0, -1, 0}};
+    FuzzLink("control", audio, 1, 0x777u,
+             [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); });
+}
+
+TEST_F(HandlerFuzzTest, VideoLink) {
+    state.SetCameraPresentMask(0xFFFFFFFFu);
+    CSocketVideoBuffer queue;
+    CSocketVideo socket(&queue, &state);
+    FuzzLink("video", kVideo, sizeof(kVideo) / sizeof(kVideo[0]), 0x5678u,
+             [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); });
+}
+
+TEST_F(HandlerFuzzTest, StreamLink) {
+    CSocketVideoStream socket(3, &state);
+    FuzzLink("stream", kStream, sizeof(kStream) / sizeof(kStream[0]), 0x9abcu,
+             [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); });
+}
+
+TEST_F(HandlerFuzzTest, EventLinkClosesOnEveryOtherSize) {
+    CAppcCoreNetworkEvents events(nullptr);
+    CEventSocket socket(&events, 1, 0);
+    TestRandom r(0xdef0u);
+    for (int type : {1, 2, 0, 7}) {
+        for (int length = 0; length <= 396 + 16; ++length) {
+            std::vector<BYTE> body(length);
+            for (BYTE& b : body) b = static_cast<BYTE>(r.Next());
+            if (length >= 224 && r.Below(2)) memset(body.data() + 192, 0, 32);   // the empty identity
+            GuardedBuffer guarded(body);
+            const int result = socket.HandleMessage(type, guarded.data(), guarded.size());
+            if (type != 1 || length != 396)
+                ASSERT_EQ(kBadCommand, result) << "event message " << type << " of " << length << " bytes";
+            else
+                ASSERT_TRUE(result == 0 || result == kBadCommand) << "event message of 396 bytes: got " << result;
+        }
+    }
+}
+
+}  // namespace
