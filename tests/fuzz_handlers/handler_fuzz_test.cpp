@@ -25,51 +25,11 @@
 #include "engine/socket_video.h"
 #include "engine/socket_video_stream.h"
 #include "runtime/frame_allocator.h"
+#include "../wire/wire_test_util.h"
 
 namespace {
 
 const int kBadCommand = 22;
-
-// n bytes that end where an inaccessible page begins.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(const std::vector<BYTE>& bytes) : m_size(bytes.size()) {
-        const size_t page = 4096;
-        size_t pages = (m_size + page - 1) / page + 1;
-        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old = 0;
-        VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-        m_data = m_base + (pages - 1) * page - m_size;
-        if (m_size)
-            memcpy(m_data, bytes.data(), m_size);
-    }
-    ~GuardedBuffer() { VirtualFree(m_base, 0, MEM_RELEASE); }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-    const BYTE* data() const { return m_size ? m_data : nullptr; }
-    int size() const { return static_cast<int>(m_size); }
-
-private:
-    BYTE* m_base;
-    BYTE* m_data;
-    size_t m_size;
-};
-
-// A fixed-seed generator so a failing case can be replayed.
-class TestRandom {
-public:
-    explicit TestRandom(uint32_t seed) : m_state(seed ? seed : 1) {}
-    uint32_t Next() {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint32_t>(n)) : 0; }
-
-private:
-    uint32_t m_state;
-};
 
 void PutU32(std::vector<BYTE>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4 && at + i < v.size(); ++i)
