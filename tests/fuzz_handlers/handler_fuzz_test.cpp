@@ -134,7 +134,7 @@ struct WinsockUp {
 
 // Feeds every handled number of a table; `handle` is the link's HandleMessage.
 void FuzzLink(const char* link, const Handled* table, size_t count, uint32_t seed,
-              const std::function<int(int, const BYTE*, int)>& handle) {
+              const std::function<int(int, const BYTE*, int)>& handle, bool closesOnBadIndex = false) {
     TestRandom r(seed);
     for (size_t t = 0; t < count; ++t) {
         const Handled& h = table[t];
@@ -149,6 +149,15 @@ void FuzzLink(const char* link, const Handled* table, size_t count, uint32_t see
                 if (!IsRightSize(h, body)) {
                     ASSERT_EQ(0, result) << link << " message " << h.type << " of " << length
                                          << " bytes: another size is ignored, got " << result;
+                } else if (closesOnBadIndex && (h.type == 6 || h.type == 8 || h.type == 9 || h.type == 30)) {
+                    // Camera info and the names: an index outside 0..31 has no object.
+                    uint32_t index = body[h.indexAt];
+                    if (h.indexBytes == 4)
+                        index |= (body[h.indexAt + 1] << 8) | (body[h.indexAt + 2] << 16) |
+                                 (static_cast<uint32_t>(body[h.indexAt + 3]) << 24);
+                    const int expected = index < 32 ? 0 : kBadCommand;
+                    ASSERT_EQ(expected, result) << link << " message " << h.type << " for index " << index
+                                                << ": got " << result << ", expected " << expected;
                 } else if (h.type != 21 && h.type != 4) {   // a login reply may carry a login error
                     ASSERT_TRUE(result == 0 || result == kBadCommand)
                         << link << " message " << h.type << " of " << length << " bytes: got " << result
@@ -190,7 +199,7 @@ TEST_F(HandlerFuzzTest, VideoLink) {
     CSocketVideoBuffer queue;
     CSocketVideo socket(&queue, &state);
     FuzzLink("video", kVideo, sizeof(kVideo) / sizeof(kVideo[0]), 0x5678u,
-             [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); });
+             [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); }, true);
 }
 
 TEST_F(HandlerFuzzTest, StreamLink) {
