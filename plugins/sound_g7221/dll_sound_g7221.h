@@ -4,8 +4,8 @@
 #pragma once
 
 #include <tarn/codec_plugin.h>
-#include <runtime/object_block.h>
-#include <runtime/codec_plugin_entry.h>
+#include <runtime/app/object_block.h>
+#include <runtime/plugins/codec_plugin_entry.h>
 
 #include "usc_codec.h"
 

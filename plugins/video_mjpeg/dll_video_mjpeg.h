@@ -8,8 +8,8 @@
 
 #include <tarn/codec_plugin.h>
 #include <tarn/video_plugin.h>
-#include <runtime/codec_plugin_entry.h>
-#include <runtime/object_block.h>
+#include <runtime/plugins/codec_plugin_entry.h>
+#include <runtime/app/object_block.h>
 
 #include "jpeg_decoder.h"
 #include "jpeg_encoder.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/appc_core_video.h"
+#include "engine/camera/appc_core_video.h"
 
 namespace {
 

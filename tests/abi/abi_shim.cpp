@@ -1,14 +1,14 @@
 #include "abi_shim.h"
 
-#include "client/tarn_client.h"
-#include "engine/appc_core_audio.h"
-#include "engine/appc_core_inout.h"
-#include "engine/appc_core_network_events.h"
-#include "runtime/frame_allocator.h"
-#include "runtime/tarn_task_queue.h"
-#include "runtime/task_thread_pool.h"
-#include "runtime/frame_utils.h"
-#include "runtime/simple_frame_buffer2.h"
+#include "client/factory/tarn_client.h"
+#include "engine/audio/appc_core_audio.h"
+#include "engine/inout/appc_core_inout.h"
+#include "engine/events/appc_core_network_events.h"
+#include "runtime/frames/frame_allocator.h"
+#include "runtime/tasks/tarn_task_queue.h"
+#include "runtime/tasks/task_thread_pool.h"
+#include "runtime/frames/frame_utils.h"
+#include "runtime/frames/simple_frame_buffer2.h"
 
 #include <new>
 

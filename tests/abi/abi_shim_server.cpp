@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/appc_core_connection.h"
+#include "engine/server/appc_core_connection.h"
 
 extern "C" void* abi_new_server(int index) {
     CAppcCoreConnection* connection = new (std::nothrow) CAppcCoreConnection(index, nullptr, nullptr);

@@ -1,8 +1,8 @@
 // Builds the library's task and notifier objects for the C test program,
 // which reaches them only through their tables.
-#include "runtime/notify.h"
-#include "runtime/tarn_task_queue.h"
-#include "runtime/task_thread_pool.h"
+#include "runtime/notify/notify.h"
+#include "runtime/tasks/tarn_task_queue.h"
+#include "runtime/tasks/task_thread_pool.h"
 
 extern "C" {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "../codecs/g7221_plugin.h"
+#include "../media/g7221_plugin.h"
 #include "afx/afx_sync.h"
 #include "connected_server_fixture.h"
-#include "engine/appc_core_audio.h"
-#include "engine/appc_connection_parts.h"
-#include "engine/codec_registry.h"
+#include "engine/audio/appc_core_audio.h"
+#include "engine/server/appc_connection_parts.h"
+#include "engine/media/codec_registry.h"
 
 namespace {
 

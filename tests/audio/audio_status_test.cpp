@@ -6,8 +6,8 @@
 #include <oleauto.h>
 
 #include "counting_callback.h"
-#include "engine/appc_core_audio.h"
-#include "engine/audio_channel_status.h"
+#include "engine/audio/appc_core_audio.h"
+#include "engine/audio/audio_channel_status.h"
 #include <tarn/inout.h>
 #include "tarn_test_util.h"
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_environment.h"
-#include "engine/appc_core_connection.h"
-#include "runtime/frame_allocator.h"
-#include "runtime/tarn_task_queue.h"
+#include "engine/server/app_environment.h"
+#include "engine/server/appc_core_connection.h"
+#include "runtime/frames/frame_allocator.h"
+#include "runtime/tasks/tarn_task_queue.h"
 #include "director_fixture.h"
 
 class ConnectedServerTest : public DirectorTest {

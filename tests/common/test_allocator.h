@@ -4,7 +4,7 @@
 
 #include <tarn/frames.h>
 
-#include "runtime/frame_allocator.h"
+#include "runtime/frames/frame_allocator.h"
 
 class CTestAllocator final : public IFrameAllocator {
 public:

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "counting_callback.h"
-#include "engine/appc_core_network_events.h"
+#include "engine/events/appc_core_network_events.h"
 #include "tarn_test_util.h"
 #include "director_fixture.h"
 

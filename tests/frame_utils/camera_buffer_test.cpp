@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/frame_allocator.h"
-#include "runtime/frame_utils.h"
-#include "runtime/simple_frame_buffer2.h"
+#include "runtime/frames/frame_allocator.h"
+#include "runtime/frames/frame_utils.h"
+#include "runtime/frames/simple_frame_buffer2.h"
 #include "test_frames.h"
 
 namespace {

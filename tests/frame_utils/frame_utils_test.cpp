@@ -4,11 +4,11 @@
 #include <string>
 
 #include "../ipp/ipp_test_util.h"
-#include "runtime/frame_allocator.h"
-#include "runtime/frame_gate.h"
-#include "runtime/frame_stack.h"
-#include "runtime/frame_utils.h"
-#include "runtime/picture_convert.h"
+#include "runtime/frames/frame_allocator.h"
+#include "runtime/frames/frame_gate.h"
+#include "runtime/frames/frame_stack.h"
+#include "runtime/frames/frame_utils.h"
+#include "runtime/imaging/picture_convert.h"
 #include "test_frames.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "runtime/frame.h"
+#include "runtime/frames/frame.h"
 
 // An IFrame over bytes it does not own; counts its references and never frees.
 class CTestFrame final : public IFrame {

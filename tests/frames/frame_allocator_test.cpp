@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/frame_allocator.h"
+#include "runtime/frames/frame_allocator.h"
 #include "tarn_test_util.h"
 
 #include <climits>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/frame.h"
-#include "runtime/frame_allocator.h"
+#include "runtime/frames/frame.h"
+#include "runtime/frames/frame_allocator.h"
 #include "tarn_test_util.h"
 
 namespace {

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_environment.h"
-#include "engine/appc_core_connection_state.h"
-#include "engine/appc_core_network_events.h"
-#include "engine/event_socket.h"
-#include "engine/socket_base_buffer.h"
-#include "engine/socket_control.h"
-#include "engine/socket_video.h"
-#include "engine/socket_video_stream.h"
-#include "runtime/frame_allocator.h"
+#include "engine/server/app_environment.h"
+#include "engine/server/appc_core_connection_state.h"
+#include "engine/events/appc_core_network_events.h"
+#include "engine/events/event_socket.h"
+#include "engine/link/socket_base_buffer.h"
+#include "engine/link/socket_control.h"
+#include "engine/link/socket_video.h"
+#include "engine/link/socket_video_stream.h"
+#include "runtime/frames/frame_allocator.h"
 #include "../wire/wire_test_util.h"
 
 namespace {

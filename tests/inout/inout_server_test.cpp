@@ -3,8 +3,8 @@
 // the resync order and SetState.
 #include "connected_server_fixture.h"
 #include "counting_callback.h"
-#include "engine/appc_connection_parts.h"
-#include "engine/appc_core_inout.h"
+#include "engine/server/appc_connection_parts.h"
+#include "engine/inout/appc_core_inout.h"
 
 namespace {
 

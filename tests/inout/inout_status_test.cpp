@@ -6,7 +6,7 @@
 #include <oleauto.h>
 
 #include "counting_callback.h"
-#include "engine/appc_core_inout.h"
+#include "engine/inout/appc_core_inout.h"
 #include "tarn_test_util.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <tarn/frames.h>
 #include <tarn/tasks.h>
 
-#include "engine/frame_header.h"
-#include "engine/video_process.h"
-#include "runtime/frame_utils.h"
-#include "runtime/notify_callback_ex.h"
-#include "runtime/simple_frame_buffer2.h"
-#include "runtime/task_thread_pool.h"
+#include "engine/wire/frame_header.h"
+#include "engine/media/video_process.h"
+#include "runtime/frames/frame_utils.h"
+#include "runtime/notify/notify_callback_ex.h"
+#include "runtime/frames/simple_frame_buffer2.h"
+#include "runtime/tasks/task_thread_pool.h"
 
 // One delivered notification: the frame's description (type -1 for NULL).
 struct Delivery {

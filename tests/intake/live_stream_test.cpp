@@ -4,7 +4,7 @@
 // camera's frame buffer.
 #include <gtest/gtest.h>
 
-#include "engine/codec_registry.h"
+#include "engine/media/codec_registry.h"
 
 #include "intake_fixture.h"
 #include "jpeg_pattern.h"

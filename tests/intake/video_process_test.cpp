@@ -3,7 +3,7 @@
 // the queue limit, reset, decoding failures and teardown.
 #include <gtest/gtest.h>
 
-#include "engine/codec_registry.h"
+#include "engine/media/codec_registry.h"
 
 #include "fake_video_plugin.h"
 #include "intake_fixture.h"

@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <string>
 
-#include "../engine/engine_server_fixture.h"
+#include "../server/engine_server_fixture.h"
 #include "../intake/intake_fixture.h"
-#include "engine/appc_core_video_camera.h"
-#include "engine/codec_registry.h"
+#include "engine/camera/appc_core_video_camera.h"
+#include "engine/media/codec_registry.h"
 #include "jpeg_pattern.h"
 #include "mjpeg_plugin.h"
-#include "runtime/frame_allocator.h"
-#include "runtime/task_thread_pool.h"
+#include "runtime/frames/frame_allocator.h"
+#include "runtime/tasks/task_thread_pool.h"
 
 namespace {
 

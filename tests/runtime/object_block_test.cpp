@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "runtime/object_block.h"
+#include "runtime/app/object_block.h"
 
 // {11111111-2222-3333-4444-555555555555}
 static const GUID IID_ITestThing = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};

@@ -1,5 +1,5 @@
 // The process-wide DirectSound device.
-#include "client/global_direct_sound.h"
+#include "client/sound/global_direct_sound.h"
 #include "sound_test_util.h"
 
 namespace {

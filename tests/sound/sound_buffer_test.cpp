@@ -1,7 +1,7 @@
 // CSoundBufferDS on Wine's real DirectSound: ring layout, queue limits,
 // silence, volume and how the play cursor is followed.
-#include "client/global_direct_sound.h"
-#include "client/sound_buffer_ds.h"
+#include "client/sound/global_direct_sound.h"
+#include "client/sound/sound_buffer_ds.h"
 #include "sound_test_util.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // pace, read back from the test environment's sound sink (ALSA's default
 // device, written to TARN_SOUND_FILE, with its format in "<file>.fmt" and
 // "<file>.done" once the stream has closed).
-#include "client/global_direct_sound.h"
-#include "client/sound_buffer_ds.h"
-#include "client/sound_play_simple.h"
+#include "client/sound/global_direct_sound.h"
+#include "client/sound/sound_buffer_ds.h"
+#include "client/sound/sound_play_simple.h"
 #include "sound_test_util.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Sound without any output device (this run's Wine has no audio driver):
 // DirectSoundCreate fails, and everything still returns and crashes nothing.
 // Run by the "sound_nodevice_tests" registration only.
-#include "client/global_direct_sound.h"
-#include "client/sound_buffer_ds.h"
-#include "client/sound_play_dsound2.h"
-#include "client/sound_play_simple.h"
+#include "client/sound/global_direct_sound.h"
+#include "client/sound/sound_buffer_ds.h"
+#include "client/sound/sound_play_dsound2.h"
+#include "client/sound/sound_play_simple.h"
 #include "sound_test_util.h"
 
 #include <memory>

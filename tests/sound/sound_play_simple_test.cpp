@@ -1,8 +1,8 @@
 // CSoundPlaySimple on Wine's real DirectSound: channel records, the format
 // rebuild, reset on a refused block, volume and the channel list.
-#include "client/global_direct_sound.h"
-#include "client/sound_buffer_ds.h"
-#include "client/sound_play_simple.h"
+#include "client/sound/global_direct_sound.h"
+#include "client/sound/sound_buffer_ds.h"
+#include "client/sound/sound_play_simple.h"
 #include "sound_test_util.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 // The sound thread of CSoundPlaySimple: suspended while the player has no
 // channels, ticking at above-normal priority while it has some, and ended by
 // the player's destruction in either state.
-#include "client/global_direct_sound.h"
-#include "client/sound_buffer_ds.h"
-#include "client/sound_play_dsound2.h"
-#include "client/sound_play_simple.h"
+#include "client/sound/global_direct_sound.h"
+#include "client/sound/sound_buffer_ds.h"
+#include "client/sound/sound_play_dsound2.h"
+#include "client/sound/sound_play_simple.h"
 #include "sound_test_util.h"
 
 #include <memory>

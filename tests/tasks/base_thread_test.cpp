@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/base_thread1.h"
-#include "runtime/base_thread2.h"
+#include "runtime/tasks/base_thread1.h"
+#include "runtime/tasks/base_thread2.h"
 #include "task_test_objects.h"
 
 namespace {

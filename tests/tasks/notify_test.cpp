@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runtime/notify.h"
-#include "runtime/task_thread_pool.h"
-#include "runtime/tarn_task_queue.h"
+#include "runtime/notify/notify.h"
+#include "runtime/tasks/task_thread_pool.h"
+#include "runtime/tasks/tarn_task_queue.h"
 #include "task_test_objects.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/notify_wnd.h"
-#include "runtime/notify_wnd2.h"
+#include "runtime/notify/notify_wnd.h"
+#include "runtime/notify/notify_wnd2.h"
 #include "task_test_objects.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "runtime/tarn_task_queue.h"
-#include "runtime/time_utils.h"
+#include "runtime/tasks/tarn_task_queue.h"
+#include "runtime/settings/time_utils.h"
 #include "task_test_objects.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/task_fifo.h"
+#include "runtime/tasks/task_fifo.h"
 #include "task_test_objects.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <map>
 
-#include "runtime/task_sequence.h"
-#include "runtime/task_thread_pool.h"
+#include "runtime/tasks/task_sequence.h"
+#include "runtime/tasks/task_thread_pool.h"
 #include "task_test_objects.h"
 
 namespace {

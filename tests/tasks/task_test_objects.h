@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/object_block.h"
+#include "runtime/app/object_block.h"
 #include "tarn_test_util.h"
 
 // IUnknown with a reference count and nothing else.

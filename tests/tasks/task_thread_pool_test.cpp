@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "runtime/task_thread_pool.h"
+#include "runtime/tasks/task_thread_pool.h"
 #include "task_test_objects.h"
 
 namespace {

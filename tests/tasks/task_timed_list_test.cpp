@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/task_timed_list.h"
+#include "runtime/tasks/task_timed_list.h"
 #include "task_test_objects.h"
 
 namespace {

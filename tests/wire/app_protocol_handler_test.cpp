@@ -2,9 +2,9 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "engine/app_protocol_handler.h"
-#include "engine/app_protocols.h"
-#include "engine/net_socket.h"
+#include "engine/wire/app_protocol_handler.h"
+#include "engine/wire/app_protocols.h"
+#include "engine/wire/net_socket.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <vector>
-#include "engine/byte_queue.h"
+#include "engine/wire/byte_queue.h"
 #include "wire_test_util.h"
 
 namespace {

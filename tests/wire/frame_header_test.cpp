@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/frame_header.h"
+#include "engine/wire/frame_header.h"
 #include "wire_test_util.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/jpeg_header_parser.h"
+#include "engine/wire/jpeg_header_parser.h"
 #include "wire_test_util.h"
 
 namespace {

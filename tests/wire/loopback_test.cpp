@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-#include "engine/socket_create_lock.h"
+#include "engine/wire/socket_create_lock.h"
 #include "recording_socket.h"
 #include "test_server_client.h"
 #include "wire_test_util.h"

@@ -2,9 +2,9 @@
 // inputs sit at the end of a page followed by an inaccessible page, so a read
 // past the data faults; the framing is compared with a model of its rules.
 #include <gtest/gtest.h>
-#include "engine/frame_header.h"
-#include "engine/jpeg_header_parser.h"
-#include "engine/wire_fields.h"
+#include "engine/wire/frame_header.h"
+#include "engine/wire/jpeg_header_parser.h"
+#include "engine/wire/wire_fields.h"
 #include "recording_socket.h"
 #include "wire_test_util.h"
 

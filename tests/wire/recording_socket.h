@@ -4,7 +4,7 @@
 
 #include <string.h>
 #include <vector>
-#include "engine/msg_socket1.h"
+#include "engine/wire/msg_socket1.h"
 
 class RecordingSocket final : public CMsgSocket1 {
 public:

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <thread>
-#include "engine/socket_create_lock.h"
+#include "engine/wire/socket_create_lock.h"
 #include "recording_socket.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <vector>
-#include "engine/wire_catalogue.h"
+#include "engine/wire/wire_catalogue.h"
 
 using namespace wire;
 

@@ -17,10 +17,10 @@
 #include "bench_timing.h"
 #include "ipp/ipp_cpu.h"
 #include "ipp/ipp_plane.h"
-#include "runtime/base_buffer.h"
-#include "runtime/image_scaler.h"
-#include "runtime/imaging.h"
-#include "runtime/picture_convert.h"
+#include "runtime/frames/base_buffer.h"
+#include "runtime/imaging/image_scaler.h"
+#include "runtime/imaging/imaging.h"
+#include "runtime/imaging/picture_convert.h"
 
 namespace {
 

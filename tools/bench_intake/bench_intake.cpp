@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/codec_registry.h"
-#include "engine/frame_header.h"
-#include "engine/video_process.h"
-#include "runtime/frame_allocator.h"
-#include "runtime/notify_callback_ex.h"
-#include "runtime/simple_frame_buffer2.h"
-#include "runtime/task_thread_pool.h"
+#include "engine/media/codec_registry.h"
+#include "engine/wire/frame_header.h"
+#include "engine/media/video_process.h"
+#include "runtime/frames/frame_allocator.h"
+#include "runtime/notify/notify_callback_ex.h"
+#include "runtime/frames/simple_frame_buffer2.h"
+#include "runtime/tasks/task_thread_pool.h"
 
 #include "bench_callback.h"
 #include "jpeg_pattern.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/task_sequence.h"
-#include "runtime/task_thread_pool.h"
+#include "runtime/tasks/task_sequence.h"
+#include "runtime/tasks/task_thread_pool.h"
 
 namespace {
 

@@ -1,0 +1,127 @@
+#include "client/factory/tarn_client.h"
+
+#include <new>
+
+#include "afx/module_state.h"
+#include "engine/server/appc.h"
+#include "engine/server/appc_core.h"
+#include "engine/server/appc_core_connection.h"
+#include "engine/server/appc_core_network.h"
+#include "engine/events/appc_core_network_events.h"
+
+namespace {
+
+// The network's event node is the library's listener unless an engine seam
+// put another node there (tests); only the listener has the host interface.
+ITarnServerEvents* ServerEventsOf(CAppObjectEx* events) {
+    auto* listener = dynamic_cast<CAppcCoreNetworkEvents*>(events);
+    return listener ? static_cast<ITarnServerEvents*>(listener) : nullptr;
+}
+
+}  // namespace
+
+CTarnClient::CTarnClient(IFrameAllocator* frameAllocator, ITaskScheduler* uiQueue, ITaskQueue* workerPool) {
+    // m_soundPlayer is built by now, its sound thread suspended until a
+    // channel is added.
+    CModuleStateGuard moduleState;
+    m_environment.workerPool = workerPool;
+    m_environment.uiScheduler = uiQueue;
+    m_environment.frameAllocator = frameAllocator;
+    // The whole tree: 16 connections with their parts. Its reference counts
+    // go to this client.
+    m_engine = new (std::nothrow) CAppc(&m_environment, this);
+    // The event-listener thread starts, not listening; nothing connects.
+    if (m_engine)
+        m_engine->Start();
+}
+
+CTarnClient::~CTarnClient() {
+    // The engine's stop and delete may count references on this client,
+    // whose count is 0 now: the object must not be deleted a second time.
+    m_block.deleteOnRelease = FALSE;
+    {
+        CModuleStateGuard moduleState;
+        if (m_engine) {
+            // Connections 15 down to 0 disconnect, then the event listener stops.
+            m_engine->Stop();
+            // The archive timer threads end with their objects.
+            CAppObjectEx::DeleteNode(m_engine);
+            m_engine = nullptr;
+        }
+    }
+    // m_soundPlayer goes after this body and ends the sound thread.
+}
+
+CAppcCoreNetwork* CTarnClient::Network() const {
+    CAppcCore* core = m_engine ? m_engine->GetCore() : nullptr;
+    return core ? core->GetNetwork() : nullptr;
+}
+
+// The facades come with the video window, the archive time map, the audio
+// player and the AVI writer; until then each creator hands out NULL.
+BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
+    CModuleStateGuard moduleState;
+    // The bitmap passes into the view's ownership; without a view it goes now.
+    if (icons)
+        DeleteObject(icons);
+    if (!out)
+        return FALSE;
+    *out = nullptr;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CTarnClient::CreateArchMapView(ITarnArchMapView** out, LONG server, HWND) {
+    CModuleStateGuard moduleState;
+    if (server < 0 || server >= GetServerCount())
+        return FALSE;
+    if (!out)
+        return FALSE;
+    *out = nullptr;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HWND) {
+    CModuleStateGuard moduleState;
+    if (!out)
+        return FALSE;
+    *out = nullptr;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CTarnClient::CreateAviWriter(IAviFrameWriterEx** out) {
+    CModuleStateGuard moduleState;
+    if (!out)
+        return FALSE;
+    *out = nullptr;
+    return TRUE;
+}
+
+LONG STDMETHODCALLTYPE CTarnClient::GetServerCount() {
+    CModuleStateGuard moduleState;
+    CAppcCoreNetwork* network = Network();
+    return network ? network->GetConnectionCount() : 0;
+}
+
+CAppcCoreConnection* STDMETHODCALLTYPE CTarnClient::GetConnection(LONG index) {
+    CModuleStateGuard moduleState;
+    CAppcCoreNetwork* network = Network();
+    if (!network || index < 0 || index >= network->GetConnectionCount())
+        return nullptr;
+    return network->GetConnection(index);
+}
+
+ITarnServer* STDMETHODCALLTYPE CTarnClient::GetServer(LONG index) {
+    CAppcCoreConnection* connection = GetConnection(index);
+    return connection ? static_cast<ITarnServer*>(connection) : nullptr;
+}
+
+ITarnServerEvents* STDMETHODCALLTYPE CTarnClient::GetServerEvents() {
+    CModuleStateGuard moduleState;
+    CAppcCoreNetwork* network = Network();
+    return network ? ServerEventsOf(network->GetEvents()) : nullptr;
+}
+
+ITaskScheduler* STDMETHODCALLTYPE CTarnClient::GetUiQueue() {
+    CModuleStateGuard moduleState;
+    return m_environment.uiScheduler;
+}

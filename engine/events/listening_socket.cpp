@@ -1,0 +1,21 @@
+#include "engine/events/listening_socket.h"
+
+#include "engine/wire/socket_create_lock.h"
+
+BOOL CListeningSocket::Listen(int port, UINT acceptMessage) {
+    m_acceptMessage = acceptMessage;
+    m_port = port;
+    if (port < 0 || port > 65535) {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    {
+        CSocketCreateGuard hold;
+        if (!Create(static_cast<UINT>(port), SOCK_STREAM, kAllEvents, nullptr)) return FALSE;
+    }
+    return CAsyncSocket::Listen(5);
+}
+
+void CListeningSocket::OnAccept(int error) {
+    ::PostThreadMessageA(GetCurrentThreadId(), m_acceptMessage, static_cast<WPARAM>(error), 0);
+}

@@ -1,0 +1,5 @@
+#include "runtime/app/kelmar_app.h"
+
+BOOL CKelmar_CApp::InitInstance() {
+    return TRUE;
+}

@@ -1,5 +1,0 @@
-#include "runtime/kelmar_app.h"
-
-BOOL CKelmar_CApp::InitInstance() {
-    return TRUE;
-}
