@@ -12,6 +12,9 @@
 
 class ICameraReports {
 public:
+    // MsgCameraInfo: flags bits 0..2 are the dome's, bit 3 status flag D.
+    // False when no such camera exists.
+    virtual bool OnCameraInfo(int camera, DWORD flags, const std::string& name) = 0;
     // Camera i present = bit i (video login reply).
     virtual void SetPresentMask(DWORD mask) = 0;
     virtual bool IsCameraPresent(int camera) = 0;
@@ -19,9 +22,6 @@ public:
     virtual int GetCameraActive(int camera) = 0;
     // The camera's stream connection: 0 none, 1 connecting, 2 logged in, 3 failed.
     virtual void SetStreamState(int camera, int code) = 0;
-    // MsgCameraInfo: flags bits 0..2 are the dome's, bit 3 status flag D.
-    // False when no such camera exists.
-    virtual bool OnCameraInfo(int camera, DWORD flags, const std::string& name) = 0;
     // MsgStatusMasks: status A, B and C, bit i for camera i.
     virtual void OnStatusMasks(DWORD maskA, DWORD maskB, DWORD maskC) = 0;
     // State events 20/21 (status flag D) and 18/19 (dome state value).

@@ -93,24 +93,41 @@ private:
         CCriticalSectionLock hold(m_lock);
         change(records[i]);
     }
-    // Bit i of mask through set to record i, under the lock.
-    template <class Record, size_t N, class Set>
-    void UpdateAll(Record (&records)[N], DWORD mask, Set set) {
+    // Field `field` of record i to value, under the lock; an index outside
+    // 0..31 changes nothing.
+    template <class Record, size_t N, class T>
+    void Set(Record (&records)[N], int i, T Record::*field, const T& value) {
+        Update(records, i, [&](Record& r) { r.*field = value; });
+    }
+    // Bit i of mask to field `bit` of record i, under the lock.
+    template <class Record, size_t N>
+    void SetBits(Record (&records)[N], int Record::*bit, DWORD mask) {
         CCriticalSectionLock hold(m_lock);
-        for (size_t i = 0; i < N; ++i) set(records[i], static_cast<int>((mask >> i) & 1));
+        for (size_t i = 0; i < N; ++i) records[i].*bit = static_cast<int>((mask >> i) & 1);
     }
 
-    class CCameras final : public ICameraReports {
+    // One interface's recorder: its owner's records, then the next taker.
+    template <class Reports>
+    class CLink : public Reports {
     public:
-        CCameras(CRecordingReports* owner, ICameraReports& next) : m_owner(*owner), m_next(next) {}
+        CLink(CRecordingReports* owner, Reports& next) : m_owner(*owner), m_next(next) {}
+
+    protected:
+        CRecordingReports& m_owner;
+        Reports& m_next;
+    };
+
+    class CCameras final : public CLink<ICameraReports> {
+    public:
+        using CLink::CLink;
         void SetPresentMask(DWORD mask) override {
-            m_owner.UpdateAll(m_owner.m_cameraRecords, mask, [](CameraRecord& r, int bit) { r.present = bit; });
+            m_owner.SetBits(m_owner.m_cameraRecords, &CameraRecord::present, mask);
             m_next.SetPresentMask(mask);
         }
         bool IsCameraPresent(int camera) override { return m_owner.Camera(camera).present != 0; }
         int GetCameraActive(int camera) override { return m_next.GetCameraActive(camera); }
         void SetStreamState(int camera, int code) override {
-            m_owner.Update(m_owner.m_cameraRecords, camera, [&](CameraRecord& r) { r.streamState = code; });
+            m_owner.Set(m_owner.m_cameraRecords, camera, &CameraRecord::streamState, code);
             m_next.SetStreamState(camera, code);
         }
         bool OnCameraInfo(int camera, DWORD flags, const std::string& name) override {
@@ -134,11 +151,11 @@ private:
             m_next.OnStatusMasks(maskA, maskB, maskC);
         }
         void OnStatusDEvent(int camera, int value) override {
-            m_owner.Update(m_owner.m_cameraRecords, camera, [&](CameraRecord& r) { r.statusD = value; });
+            m_owner.Set(m_owner.m_cameraRecords, camera, &CameraRecord::statusD, value);
             m_next.OnStatusDEvent(camera, value);
         }
         void OnDomeStateEvent(int camera, int value) override {
-            m_owner.Update(m_owner.m_cameraRecords, camera, [&](CameraRecord& r) { r.domeValue = value; });
+            m_owner.Set(m_owner.m_cameraRecords, camera, &CameraRecord::domeValue, value);
             m_next.OnDomeStateEvent(camera, value);
         }
         void OnPtzDone(int camera) override {
@@ -171,49 +188,45 @@ private:
             });
             m_next.OnLiveFrame(camera, payload, length);
         }
-
-    private:
-        CRecordingReports& m_owner;
-        ICameraReports& m_next;
     };
 
-    class CInout final : public IInoutReports {
+    class CInout final : public CLink<IInoutReports> {
     public:
-        CInout(CRecordingReports* owner, IInoutReports& next) : m_owner(*owner), m_next(next) {}
+        using CLink::CLink;
         void SetInputPresentMask(DWORD mask) override {
-            m_owner.UpdateAll(m_owner.m_inputRecords, mask, [](InputRecord& r, int bit) { r.present = bit; });
+            m_owner.SetBits(m_owner.m_inputRecords, &InputRecord::present, mask);
             m_next.SetInputPresentMask(mask);
         }
         void SetOutputPresentMask(DWORD mask) override {
-            m_owner.UpdateAll(m_owner.m_outputRecords, mask, [](OutputRecord& r, int bit) { r.present = bit; });
+            m_owner.SetBits(m_owner.m_outputRecords, &OutputRecord::present, mask);
             m_next.SetOutputPresentMask(mask);
         }
         void SetInputAlarmMask(DWORD mask) override {
-            m_owner.UpdateAll(m_owner.m_inputRecords, mask, [](InputRecord& r, int bit) { r.alarm = bit; });
+            m_owner.SetBits(m_owner.m_inputRecords, &InputRecord::alarm, mask);
             m_next.SetInputAlarmMask(mask);
         }
         void SetOutputOnMask(DWORD mask) override {
-            m_owner.UpdateAll(m_owner.m_outputRecords, mask, [](OutputRecord& r, int bit) { r.on = bit; });
+            m_owner.SetBits(m_owner.m_outputRecords, &OutputRecord::on, mask);
             m_next.SetOutputOnMask(mask);
         }
         void SetInputName(int input, const std::string& name) override {
-            m_owner.Update(m_owner.m_inputRecords, input, [&](InputRecord& r) { r.name = name; });
+            m_owner.Set(m_owner.m_inputRecords, input, &InputRecord::name, name);
             m_next.SetInputName(input, name);
         }
         void SetOutputName(int output, const std::string& name) override {
-            m_owner.Update(m_owner.m_outputRecords, output, [&](OutputRecord& r) { r.name = name; });
+            m_owner.Set(m_owner.m_outputRecords, output, &OutputRecord::name, name);
             m_next.SetOutputName(output, name);
         }
         void SetInputActive(int input, int active) override {
-            m_owner.Update(m_owner.m_inputRecords, input, [&](InputRecord& r) { r.active = active; });
+            m_owner.Set(m_owner.m_inputRecords, input, &InputRecord::active, active);
             m_next.SetInputActive(input, active);
         }
         void SetInputAlarm(int input, int alarm) override {
-            m_owner.Update(m_owner.m_inputRecords, input, [&](InputRecord& r) { r.alarm = alarm; });
+            m_owner.Set(m_owner.m_inputRecords, input, &InputRecord::alarm, alarm);
             m_next.SetInputAlarm(input, alarm);
         }
         void SetOutputOn(int output, int on) override {
-            m_owner.Update(m_owner.m_outputRecords, output, [&](OutputRecord& r) { r.on = on; });
+            m_owner.Set(m_owner.m_outputRecords, output, &OutputRecord::on, on);
             m_next.SetOutputOn(output, on);
         }
         void SetInputValues(int input, const LONGLONG values[10]) override {
@@ -222,21 +235,17 @@ private:
             });
             m_next.SetInputValues(input, values);
         }
-
-    private:
-        CRecordingReports& m_owner;
-        IInoutReports& m_next;
     };
 
-    class CAudio final : public IAudioReports {
+    class CAudio final : public CLink<IAudioReports> {
     public:
-        CAudio(CRecordingReports* owner, IAudioReports& next) : m_owner(*owner), m_next(next) {}
+        using CLink::CLink;
         void SetPresentMask(DWORD mask) override {
-            m_owner.UpdateAll(m_owner.m_audioRecords, mask, [](AudioRecord& r, int bit) { r.present = bit; });
+            m_owner.SetBits(m_owner.m_audioRecords, &AudioRecord::present, mask);
             m_next.SetPresentMask(mask);
         }
         void SetChannelName(int channel, const std::string& name) override {
-            m_owner.Update(m_owner.m_audioRecords, channel, [&](AudioRecord& r) { r.name = name; });
+            m_owner.Set(m_owner.m_audioRecords, channel, &AudioRecord::name, name);
             m_next.SetChannelName(channel, name);
         }
         void SetChannelStatus(int channel, int a, int b) override {
@@ -253,10 +262,6 @@ private:
             }
             m_next.OnAudioData(payload, length);
         }
-
-    private:
-        CRecordingReports& m_owner;
-        IAudioReports& m_next;
     };
 
     CAppcCoreConnectionState& m_state;
