@@ -637,6 +637,20 @@ class Server:
         asyncio.ensure_future(link.run())
         return link.id
 
+    async def cmd_event_burst(self, port, count):
+        """Opens count event links to port at once; their link ids."""
+        async def one():
+            reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
+            return self.add_link(w.EVENT, reader, writer)
+        results = await asyncio.gather(*[one() for _ in range(int(count))], return_exceptions=True)
+        failed = [r for r in results if isinstance(r, BaseException)]
+        links = [r for r in results if not isinstance(r, BaseException)]
+        for link in links:
+            asyncio.ensure_future(link.run())
+        if failed:
+            raise CommandError("%d of %s connects failed: %s" % (len(failed), count, failed[0]))
+        return " ".join("%d" % link.id for link in links)
+
     async def cmd_event_send(self, link_id, *pairs):
         values = parse_pairs(pairs)
         msg_type = int(values.pop("type", "1"))
