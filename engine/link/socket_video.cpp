@@ -45,7 +45,8 @@ int CSocketVideo::HandleLinkMessage(int type, const BYTE* payload, int length) {
         return 0;
     case vid::VideoFrame: {
         const int camera = LayoutAt<vid::MsgVideoFrameHead>(payload)->camera;
-        if (CAppcCoreConnectionState::IsObjectIndex(camera)) m_state->CameraReports().OnLiveFrame(camera, payload, length);
+        if (CAppcCoreConnectionState::IsObjectIndex(camera))
+            m_state->CameraReports().OnLiveFrame(camera, payload, length);
         return 0;
     }
     case vid::CameraInfo:
@@ -73,7 +74,8 @@ int CSocketVideo::HandleLinkMessage(int type, const BYTE* payload, int length) {
         const vid::MsgAudioName* message = LayoutAt<vid::MsgAudioName>(payload);
         const uint32_t channel = message->channel.Get();
         if (!CAppcCoreConnectionState::IsObjectIndex(channel)) return ERROR_BAD_COMMAND;
-        m_state->AudioReports().SetChannelName(static_cast<int>(channel), NameField(message->name, sizeof(message->name)));
+        m_state->AudioReports().SetChannelName(static_cast<int>(channel),
+                                               NameField(message->name, sizeof(message->name)));
         return 0;
     }
     case vid::SessionTime:

@@ -308,7 +308,8 @@ public:
     CCountingAllocator allocator;
     CAppEnvironment env;
     std::unique_ptr<CAppc> appc;
-    std::unique_ptr<CRecordingReports> reports[CAppcCoreNetwork::kConnectionCount];   // each server's, with the stand-ins
+    // Each server's reports, before the stand-ins.
+    std::unique_ptr<CRecordingReports> reports[CAppcCoreNetwork::kConnectionCount];
     bool started = false;
 };
 
