@@ -237,8 +237,27 @@ bool CAviFrameWriter::PlaceSound(LONGLONG time, int rate, Placement* out) const 
     return position <= kLastPosition;
 }
 
+bool CAviFrameWriter::IsMalformed(IFrame* frame) const {
+    IFrameMeta* meta = frame->GetMeta();
+    int type = meta->GetType();
+    LONGLONG time = meta->GetTime();
+    if (time < 0 || time > kLatestTime)
+        return true;
+    if (IsVideoType(type))
+        return meta->GetWidth() <= 0 || meta->GetHeight() <= 0 ||
+               (!WritesThroughEncoder(frame) && frame->GetSize() <= 0);
+    if (IsSoundType(type)) {
+        int samples = meta->GetValueB(), rate = meta->GetValueC();
+        return samples < 0 || samples > 0x3FFFFFFF || rate <= 0 || rate > kMaxSoundRate ||
+               (type == FRAME_TYPE_PCM && frame->GetSize() != samples * 2);
+    }
+    return false;
+}
+
 BOOL CAviFrameWriter::IsCompatible(IFrame* frame) {
-    if (!frame || !IsRecorded(frame))
+    // Frames that cannot be written at all are refused by WriteFrame; they
+    // are no reason for a new file.
+    if (!frame || !IsRecorded(frame) || IsMalformed(frame))
         return TRUE;
     IFrameMeta* meta = frame->GetMeta();
     int type = meta->GetType();
@@ -254,10 +273,11 @@ BOOL CAviFrameWriter::IsCompatible(IFrame* frame) {
         }
         if (!PlaceVideo(meta->GetTime(), &place))
             return TRUE;   // refused by WriteFrame; no reason for a new file
+        // A re-encoded picture is at most what the encoder's buffer holds.
         int w = 0, h = 0;
         ProducedSize(frame, &w, &h);
         LONGLONG size = WritesThroughEncoder(frame) ? static_cast<LONGLONG>(w) * h * 2 + 20000 : frame->GetSize();
-        cost = m_writer.VideoCost(static_cast<LONG>(place.position), 0) + size;
+        cost = m_writer.VideoCost(static_cast<LONG>(place.position), static_cast<int>(size < 0x7FFFFFFF ? size : 0x7FFFFFFF));
     } else if (IsSoundType(type)) {
         int rate = meta->GetValueC();
         if (m_writer.HasSound() && rate != m_writer.SoundRate())

@@ -65,6 +65,8 @@ private:
     bool PlaceSound(LONGLONG time, int rate, Placement* out) const;
     LONGLONG ShortenedOffset(LONGLONG time) const;
 
+    // A description no file can take: sizes, counts, rates or times out of range.
+    bool IsMalformed(IFrame* frame) const;
     bool WritesThroughEncoder(IFrame* frame) const;
     // Size of the picture the video path gives the file for this frame.
     void ProducedSize(IFrame* frame, int* width, int* height) const;
