@@ -196,7 +196,7 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
             const int step = static_cast<int>(random() % 14);
             const int channel = static_cast<int>(random() % kChannels);
             switch (step) {
-            case 0: surface.SetCurrentLayout(static_cast<int>(random() % surface.GetLayoutCount())); break;
+            case 0: surface.SetCurrentLayout(random() % 2 ? 4 : static_cast<int>(random() % surface.GetLayoutCount())); break;
             case 1: surface.ToggleSingleView(); break;
             case 2: surface.EnterSingleView(); break;
             case 3: surface.PutChannelInCell(channel, static_cast<int>(random() % 64)); break;
@@ -216,8 +216,8 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
                 surface.SetWindow(IsRectEmpty(&size) ? nullptr : window.Get(), &size);
                 break;
             }
-            case 8: surface.SetShown(random() % 4 ? TRUE : FALSE); break;
-            case 9: surface.SetEnabled(random() % 4 ? TRUE : FALSE); break;
+            case 8: surface.SetShown(random() % 8 ? TRUE : FALSE); break;
+            case 9: surface.SetEnabled(random() % 8 ? TRUE : FALSE); break;
             case 10: surface.RedrawAll(); break;
             case 11: surface.SetGroupMask(static_cast<int>(random() % 2), random() % 4 ? 0xFFFFFFFF : random()); break;
             case 12: surface.RedrawChannel(channel, random() & 1); break;

@@ -61,6 +61,9 @@ struct FrameBurst {
     }
 };
 
+DWORD g_tick = 0;
+DWORD DrivenTick() { return g_tick; }
+
 bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
 
 // Posted messages of one kind waiting in this thread's queue for the window,
@@ -488,8 +491,13 @@ TEST_F(DisplaySurfaceTest, FrameForAChannelInNoCellTicksItsMeterAndDrawsNothing)
     surface.SetGroupMask(1, 0xFFFFFFFF);
     Store(0, SolidFrame(&allocator, 64, 48, kRed));
     Mark();
-    for (int i = 0; i < 10; ++i)
+    CFrameRateMeter::SetTickSource(&DrivenTick);
+    for (int i = 0; i < 6; ++i) {
+        g_tick = 10000 + 201 * i;
         surface.OnFrame(40, FALSE);
+    }
+    CFrameRateMeter::SetTickSource(nullptr);
+    EXPECT_EQ(5, surface.GetFrameRate(40)) << "the meter counted the frames";
     for (int cell = 0; cell < 4; ++cell)
         EXPECT_TRUE(CellIs(cell, kMarker));
     surface.SetChannelBuffer(40, nullptr, 0);
