@@ -139,7 +139,6 @@ int STDMETHODCALLTYPE CArchMediaReader20::ReadFrame(uint32_t* camera, int64_t* t
     if (m_mode != wanted) {
         // A new read: the first after a seek, or flag bit 0 changed.
         m_mode = wanted;
-        m_seekPending = FALSE;
         m_read.count = count;
         m_read.flags = flags;
         m_read.sequence = m_sequence + 1;

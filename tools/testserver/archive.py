@@ -29,7 +29,8 @@ Faults (director "archive-fault key=value ...", "archive-fault reset"):
   map_dup=P        part P is sent twice
   map_echo=P       part P echoes another request (from + 1)
   map_count=P      part P says bins / 10 + 2 entries per part
-  seek_delay_ms=N  the seek reply N ms after the seek
+  seek_delay_ms=N  the seek reply N ms after the seek (the wrong ones below
+                   go out at once)
   seek_stale=1     a reply with another sequence goes ahead of the right one
   seek_w6zero=1    a copy of the reply with w6 0 goes ahead of the right one
   seek_end=1       the reply says w2:w3 0
@@ -373,9 +374,8 @@ class Archive:
         words = [0xA0, 0xB0, first & 0xFFFFFFFF, (first >> 32) & 0xFFFFFFFF,
                  fields["target"] & 0xFFFFFFFF, (fields["target"] >> 32) & 0xFFFFFFFF, 1, repositioned,
                  fields["sequence"], 0]
-        delay = int(self.fault("seek_delay_ms", 0)) / 1000.0
-        if delay:
-            await asyncio.sleep(delay)
+        # Replies the client must not take go first; the right one follows
+        # after the delay.
         if self.fault("seek_stale", 0):
             stale = list(words)
             stale[8] = (fields["sequence"] + 1000) & 0xFFFFFFFF
@@ -384,6 +384,9 @@ class Archive:
             early = list(words)
             early[6] = 0
             await _send(link, w.frame(1002, struct.pack("<10I", *early)))
+        delay = int(self.fault("seek_delay_ms", 0)) / 1000.0
+        if delay:
+            await asyncio.sleep(delay)
         await _send(link, w.frame(1002, struct.pack("<10I", *words)))
 
     async def _read_job(self, link, session, fields):
