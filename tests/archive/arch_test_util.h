@@ -15,6 +15,8 @@ inline void PutLe(std::vector<BYTE>& v, size_t at, uint64_t x, int bytes) {
     for (int i = 0; i < bytes; ++i) v[at + i] = static_cast<BYTE>(x >> (8 * i));
 }
 
+const int64_t kAutoCount = INT64_MIN;
+
 // A map reply part. The head's counts are given as they go on the wire (so
 // they may lie); `coded` holds the coded words of A, B and C one after the
 // other, `times` the times; the byte count at +44 is what follows the head
@@ -26,7 +28,7 @@ struct MapPart {
     int64_t partTo = 0;
     int32_t entries[3] = {0, 0, 0};
     uint32_t format = 51;                // bit 31: 32-bit words
-    int32_t timeCount = -1;              // -1: times.size()
+    int64_t timeCount = kAutoCount;      // kAutoCount: times.size()
     int64_t tailLength = -1;             // -1: the real tail
     std::vector<uint32_t> coded;
     std::vector<int64_t> times;
@@ -41,7 +43,8 @@ inline std::vector<BYTE> MapReplyBody(const MapPart& p) {
     PutLe(v, 24, static_cast<uint64_t>(p.partTo), 8);
     for (int k = 0; k < 3; ++k) PutLe(v, 32 + 4 * k, static_cast<uint32_t>(p.entries[k]), 4);
     PutLe(v, 48, p.format, 4);
-    PutLe(v, 52, static_cast<uint32_t>(p.timeCount < 0 ? static_cast<int32_t>(p.times.size()) : p.timeCount), 4);
+    PutLe(v, 52, static_cast<uint32_t>(p.timeCount == kAutoCount ? static_cast<int64_t>(p.times.size()) : p.timeCount),
+          4);
     for (uint32_t word : p.coded) PutLe(v, v.size(), word, width);
     for (int64_t t : p.times) PutLe(v, v.size(), static_cast<uint64_t>(t), 8);
     PutLe(v, 44, static_cast<uint32_t>(p.tailLength < 0 ? static_cast<int64_t>(v.size() - 56) : p.tailLength), 4);
@@ -94,6 +97,124 @@ inline std::vector<BYTE> FrameBody(const Frame& f) {
     PutLe(v, 56, static_cast<uint32_t>(f.payload.size()), 4);
     for (size_t i = 0; i < f.payload.size(); ++i) v[64 + i] = f.payload[i];
     return v;
+}
+
+}  // namespace archtest
+
+namespace archtest {
+
+struct NamedBody {
+    const char* name;
+    std::vector<BYTE> body;
+};
+
+// Map reply parts for a request of 500 bins from `from` to `to` that a
+// reader must not store: bad runs, lying or negative counts, unequal arrays.
+inline std::vector<NamedBody> CraftedMapBodies(int64_t from, int64_t to) {
+    std::vector<NamedBody> out;
+    auto part = [&](uint32_t format) {
+        MapPart p;
+        p.requestFrom = from;
+        p.requestTo = to;
+        p.partFrom = from;
+        p.partTo = from + (to - from) / 10;
+        p.format = format;
+        return p;
+    };
+    const uint32_t wide = 0x80000000u | 51, narrow = 51;
+    {
+        MapPart p = part(narrow);   // 0x7FFF copies of one value in each array
+        p.coded = {0xFFFF, 1, 0xFFFF, 1, 0xFFFF, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        out.push_back({"16-bit repeats of 0x7FFF", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(wide);
+        p.coded = {0xFFFFFFFFu, 1, 0xFFFFFFFFu, 1, 0xFFFFFFFFu, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        out.push_back({"32-bit repeats of 0x7FFFFFFF", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {5, 1, 2, 0x8001, 0, 0x8001, 0};
+        p.entries[0] = 3;   // the literal run of 5 reaches past A's three words
+        p.entries[1] = p.entries[2] = 2;
+        out.push_back({"literal run past the end", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8001, 4, 0x8003, 0x8001, 4};
+        p.entries[0] = 2;
+        p.entries[1] = 1;   // B is a repeat word without its value
+        p.entries[2] = 2;
+        out.push_back({"repeat word without its value", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(wide);
+        p.entries[0] = 0x40000000;   // 2^30 words of 4 bytes: 2^32 bytes, 0 in 32 bits
+        p.entries[1] = 0x40000000;
+        p.entries[2] = 0;
+        p.coded = {0x80000001u, 1};
+        out.push_back({"counts whose byte total overflows 32 bits", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(wide);
+        p.timeCount = 0x20000000;   // 2^32 bytes of times
+        p.coded = {0x80000001u, 1, 0x80000001u, 1, 0x80000001u, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        out.push_back({"time count whose bytes overflow 32 bits", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8001, 1, 0x8001, 1, 0x8001, 1};
+        p.entries[0] = -2;
+        p.entries[1] = 2;
+        p.entries[2] = 2;
+        out.push_back({"negative count", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8001, 1, 0x8001, 1, 0x8001, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        p.times = {5};
+        p.timeCount = -1000;
+        out.push_back({"negative time count", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8003, 1, 0x8002, 1, 0x8003, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        out.push_back({"unequal A, B and C", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8001, 1, 0x8001, 1, 0x8001, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        p.times = {1, 2};
+        p.timeCount = 3;   // one more time than there are bytes
+        out.push_back({"too many times", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8001, 1, 0x8001, 1, 0x8001, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 3;   // more words than the byte count holds
+        out.push_back({"entries past the byte count", MapReplyBody(p)});
+    }
+    {
+        MapPart p = part(narrow);
+        p.coded = {0x8000 | 52, 1, 0x8000 | 52, 1, 0x8000 | 52, 1};
+        p.entries[0] = p.entries[1] = p.entries[2] = 2;
+        out.push_back({"more entries than a part has", MapReplyBody(p)});
+    }
+    return out;
+}
+
+// A valid part 0 of that request: 51 entries of camera bits 0 and 2 in A.
+inline std::vector<BYTE> ValidMapBody(int64_t from, int64_t to) {
+    MapPart p = LiteralPart(from, to, from, from + (to - from) / 10, std::vector<uint32_t>(51, 5),
+                            std::vector<uint32_t>(51, 1), std::vector<uint32_t>(51, 4), true);
+    p.times = {from + 7};
+    return MapReplyBody(p);
 }
 
 }  // namespace archtest

@@ -26,6 +26,7 @@ What the client sends and what the server answers (little-endian):
 Faults (director "archive-fault key=value ...", "archive-fault reset"):
   map_delay_ms=N   each part N ms after the previous one
   map_drop=P       part P is not sent
+  map_silent=1     no part is sent
   map_dup=P        part P is sent twice
   map_echo=P       part P echoes another request (from + 1)
   map_count=P      part P says bins / 10 + 2 entries per part
@@ -349,7 +350,7 @@ class Archive:
     async def _map_job(self, link, parts):
         delay = int(self.fault("map_delay_ms", 0)) / 1000.0
         for p, part in enumerate(parts):
-            if int(self.fault("map_drop", -1)) == p:
+            if int(self.fault("map_drop", -1)) == p or self.fault("map_silent", 0):
                 continue
             if int(self.fault("map_echo", -1)) == p:
                 part = dict(part, request_start=part["request_start"] + 1)

@@ -166,6 +166,12 @@ class ArchiveTest(unittest.TestCase):
     def part_index(self, part, end):
         return round((part["part_start"] - self.today) * 10 / (end - self.today))
 
+    def test_map_silent_sends_no_part(self):
+        self.director("archive-fault map_silent=1")
+        self.map_request(500, self.today, self.today + archive.UNITS_PER_DAY - 1)
+        self.director("wait-msg %d 16 1" % self.link)
+        self.nothing_more(0.2)
+
     def test_map_delay_holds_the_parts_back(self):
         self.director("archive-fault map_delay_ms=150")
         self.map_request(500, self.today, self.today + archive.UNITS_PER_DAY - 1)
