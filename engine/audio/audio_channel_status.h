@@ -58,10 +58,10 @@ private:
     int m_statusA = 0;
     int m_statusB = 0;
     int m_alive = 1;
-    CNotify m_nameChanged;
-    CNotify m_statusAChanged;
-    CNotify m_presentChanged;
-    CNotify m_statusBChanged;
-    CNotify m_aliveChanged;
-    CNotify m_anyChanged;
+    CNotify m_nameChanged{CNotify::kState};
+    CNotify m_statusAChanged{CNotify::kState};
+    CNotify m_presentChanged{CNotify::kState};
+    CNotify m_statusBChanged{CNotify::kState};
+    CNotify m_aliveChanged{CNotify::kState};
+    CNotify m_anyChanged{CNotify::kState};
 };

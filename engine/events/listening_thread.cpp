@@ -59,17 +59,34 @@ void CListeningThread::OnAcceptMessage(int error) {
         OnError(error);
         return;
     }
-    if (!m_listening) return;
+    // One notice may stand for many waiting connections: take them all, so a
+    // burst does not sit in the short listen backlog (its overflow waits for
+    // the peer's SYN retransmission). A full round yields to the other thread
+    // messages and carries on from a notice of its own.
+    for (int taken = 0; m_listening; ++taken) {
+        if (taken == kAcceptsPerNotice) {
+            ::PostThreadMessageA(GetCurrentThreadId(), kAcceptMessage, 0, 0);
+            return;
+        }
+        if (!AcceptOne(taken == 0)) return;
+    }
+}
+
+bool CListeningThread::AcceptOne(bool first) {
     CBaseSocket* socket = CreateSocket(kClosedMessage);
-    if (!socket) return;
+    if (!socket) return false;
     if (!m_listening->Accept(*socket)) {
-        OnError(WSAGetLastError());
+        // Nothing more waiting ends the round quietly; the round's first
+        // accept reports every failure, as a single accept does.
+        const int error = WSAGetLastError();
+        if (first || error != WSAEWOULDBLOCK) OnError(error);
         DeleteSocket(socket);
-        return;
+        return false;
     }
     socket->OnConnected();
     m_connections.push_back(socket);
     OnConnected(socket);
+    return true;
 }
 
 void CListeningThread::OnSocketClosed(CBaseSocket* socket) {

@@ -24,6 +24,8 @@ public:
     static const UINT kAcceptMessage = 0x8067;   // wParam: the socket error
     static const UINT kClosedMessage = 0x8068;   // wParam: the CBaseSocket that closed
     static const DWORD kIdleSeconds = 300;
+    // Accepts in one round before the thread's other messages get a turn.
+    static const int kAcceptsPerNotice = 64;
 
     CListeningThread() = default;
     ~CListeningThread() override;
@@ -50,6 +52,7 @@ protected:
 
     void StartListening();
     void StopListening();
+    // Accepts every connection waiting in the backlog.
     void OnAcceptMessage(int error);
     void OnSocketClosed(CBaseSocket* socket);
     // Connections whose last activity lies more than `seconds` back (32-bit
@@ -61,6 +64,9 @@ protected:
     virtual void DeleteSocket(CBaseSocket* socket) = 0;
 
 private:
+    // One waiting connection into a new socket; false when none was taken.
+    bool AcceptOne(bool first);
+
     CListeningSocket* m_listening = nullptr;   // owned
     std::vector<CBaseSocket*> m_connections;   // owned, in accepting order
 };

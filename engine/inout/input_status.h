@@ -59,8 +59,8 @@ private:
     std::string m_name;
     LONGLONG m_values[kValueCount] = {};
     LONGLONG m_alarmTime = 0;
-    CNotify m_alarmChanged;
-    CNotify m_activeChanged;
-    CNotify m_anyChanged;
-    CNotify m_valuesChanged;
+    CNotify m_alarmChanged{CNotify::kState};
+    CNotify m_activeChanged{CNotify::kState};
+    CNotify m_anyChanged{CNotify::kState};
+    CNotify m_valuesChanged{CNotify::kState};
 };

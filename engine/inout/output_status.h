@@ -37,6 +37,6 @@ private:
     std::string m_name;
     int m_present = 0;
     int m_on = 0;
-    CNotify m_onChanged;
-    CNotify m_presentChanged;
+    CNotify m_onChanged{CNotify::kState};
+    CNotify m_presentChanged{CNotify::kState};
 };

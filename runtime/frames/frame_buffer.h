@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class CFrameBuffer {
 public:
     virtual void STDMETHODCALLTYPE DeletingDestructor(UINT flags) = 0;
@@ -18,7 +20,9 @@ public:
     virtual int STDMETHODCALLTYPE GetPitch1(int camera) = 0;
     virtual int STDMETHODCALLTYPE GetPitch2(int camera) = 0;
     virtual LONGLONG STDMETHODCALLTYPE GetTime(int camera) = 0;
-    virtual const WCHAR* STDMETHODCALLTYPE GetText(int camera) = 0;
+    // The camera's text as 8-bit (ANSI) text, NULL for none; the string is the
+    // implementer's own and stays valid until the next GetText of that camera.
+    virtual const std::string* STDMETHODCALLTYPE GetText(int camera) = 0;
 
 protected:
     CFrameBuffer() = default;

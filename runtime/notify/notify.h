@@ -10,7 +10,16 @@ class CNotify : public CUnknownObject<CNotify, INotify> {
 public:
     static REFIID Iid() { return IID_INotify; }
 
+    // What the notifier reports. kState: a record's live state, re-read by
+    // every subscriber when it runs; a call waiting in a subscription's
+    // dispatcher takes in later equal events (CNotifyCallbackEx).
+    enum Kind { kEvents, kState };
+
     CNotify() = default;
+    explicit CNotify(Kind kind) {
+        if (kind == kState)
+            m_callbackEx.SetStateNotifier();
+    }
 
     // x1 0, x2 param, x3 0, x4:x5 value sign-extended to 64 bits; windows get
     // param as wParam and value as lParam where the event carries them.

@@ -6,9 +6,13 @@ void CNotifyCallbackEx::Subscription::AddRefAll() const {
         context->AddRef();
     if (dispatcher)
         dispatcher->AddRef();
+    if (waiting)
+        waiting->AddRef();
 }
 
 void CNotifyCallbackEx::Subscription::ReleaseAll() const {
+    if (waiting)
+        waiting->Release();
     if (dispatcher)
         dispatcher->Release();
     if (context)
@@ -50,6 +54,15 @@ BOOL CNotifyCallbackEx::RegisterEx(ICallbackEx* target, IUnknown* context, LONGL
     s.target = target;
     s.targetAddress = reinterpret_cast<UINT_PTR>(target);
     s.cancelOnUnregister = cancelOnUnregister;
+    CNotifyWaitingCall* waiting = nullptr;   // the creation reference, handed to the stored entry
+    if (m_state && dispatcher) {
+        waiting = new (std::nothrow) CNotifyWaitingCall(target);
+        if (!waiting)
+            return FALSE;
+        waiting->Block().deleteOnRelease = TRUE;
+        waiting->AddRef();
+        s.waiting = waiting;
+    }
 
     Subscription* slot = nullptr;
     for (Subscription& candidate : m_inline) {
@@ -65,13 +78,17 @@ BOOL CNotifyCallbackEx::RegisterEx(ICallbackEx* target, IUnknown* context, LONGL
         try {
             inserted = m_set.insert(s).second;
         } catch (...) {
-            return FALSE;
+            inserted = false;
         }
         // The same target and key is subscribed once: nothing more is held.
-        if (!inserted)
-            return TRUE;
+        if (!inserted) {
+            if (waiting)
+                waiting->Release();
+            return m_set.find(s) != m_set.end();
+        }
     }
-    // References only for what was stored.
+    // References only for what was stored; the waiting call came with its own.
+    s.waiting = nullptr;
     s.AddRefAll();
     ++m_count;
     m_enabled = m_count > 0;
@@ -113,8 +130,14 @@ BOOL CNotifyCallbackEx::Unregister(ICallbackEx* target, IUnknown*, LONGLONG key)
     // Outside the lock, with the subscription's references still held, so the
     // dispatcher lives until Cancel returns. The calls were posted with the
     // stored context, so that is the one to cancel with.
-    if (removed.dispatcher && removed.cancelOnUnregister)
-        removed.dispatcher->Cancel(removed.context, removed.key, removed.target);
+    if (removed.dispatcher && removed.cancelOnUnregister) {
+        if (removed.waiting) {
+            removed.waiting->Drop();
+            removed.dispatcher->Cancel(removed.context, removed.key, removed.waiting);
+        } else {
+            removed.dispatcher->Cancel(removed.context, removed.key, removed.target);
+        }
+    }
     removed.ReleaseAll();
     return TRUE;
 }
@@ -125,7 +148,12 @@ LONG CNotifyCallbackEx::Count() {
 }
 
 void CNotifyCallbackEx::Deliver(const Subscription& s, IUnknown* x1, DWORD x2, DWORD x3, DWORD x4, DWORD x5) {
-    if (s.dispatcher)
+    if (s.waiting) {
+        if (s.waiting->Join(x1, x2, x3, x4, x5))
+            return;
+        if (!s.dispatcher->PostEx(s.context, s.key, x1, x2, x3, x4, x5, s.waiting, TRUE))
+            s.waiting->PostFailed();
+    } else if (s.dispatcher)
         s.dispatcher->PostEx(s.context, s.key, x1, x2, x3, x4, x5, s.target, TRUE);
     else
         s.target->Invoke(s.context, s.key, x1, x2, x3, x4, x5);

@@ -3,6 +3,11 @@
 // that order, called at once on the firing thread or posted (forced) to the
 // subscription's dispatcher queue.
 //
+// A state notifier (SetStateNotifier) keeps at most one call waiting per
+// subscription with a dispatcher: an event with the same values as the call
+// that waits joins it (see CNotifyWaitingCall). The first event of a burst is
+// always delivered; the subscriber reads the latest state when it runs.
+//
 // Fire, Register and Unregister may come from any thread. The walk holds the
 // notifier's recursive lock, so a subscriber called at once may register or
 // unregister (itself or others) on the same notifier; it must not wait for
@@ -14,6 +19,7 @@
 #include <set>
 
 #include "runtime/app/object_block.h"
+#include "runtime/notify/notify_waiting_call.h"
 
 class CNotifyCallbackEx : public CUnknownObject<CNotifyCallbackEx, INotifyCallbackEx> {
 public:
@@ -34,6 +40,10 @@ public:
     // Number of subscriptions.
     LONG Count();
 
+    // For the records of live state, before anyone subscribes: events posted
+    // to a dispatcher join the subscription's waiting call.
+    void SetStateNotifier() { m_state = TRUE; }
+
 private:
     struct Subscription {
         LONGLONG key = 0;
@@ -42,6 +52,7 @@ private:
         ICallbackEx* target = nullptr;
         UINT_PTR targetAddress = 0;        // 0 marks a free inline slot
         BOOL cancelOnUnregister = FALSE;
+        CNotifyWaitingCall* waiting = nullptr;   // state notifiers with a dispatcher; one reference
 
         void AddRefAll() const;
         void ReleaseAll() const;
@@ -56,6 +67,7 @@ private:
     static void Deliver(const Subscription& s, IUnknown* x1, DWORD x2, DWORD x3, DWORD x4, DWORD x5);
 
     volatile LONG m_enabled = 0;   // read without the lock by Fire
+    BOOL m_state = FALSE;
     CCriticalSection m_lock;
     LONG m_count = 0;
     ITaskQueue* m_defaultDispatcher;

@@ -8,7 +8,9 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "counting_callback.h"
 #include "engine/events/appc_core_network_events.h"
@@ -206,6 +208,31 @@ TEST_F(EventListenerTest, EmptyIdentityMatchesOnlyAnEmptyAddressee) {
     Send(second, "text_a=x");
     WaitAck(second, 1);
     EXPECT_EQ(1, events.GetCount());
+}
+
+TEST_F(EventListenerTest, ABurstOfConnectionsIsAcceptedAndServed) {
+    Listen();
+    // Far more connections at once than the listen backlog holds.
+    const int kLinks = 60;
+    std::vector<int> links;
+    {
+        std::istringstream ids(director.Call("event-burst " + std::to_string(port) + " " + std::to_string(kLinks)));
+        for (int id; ids >> id;) links.push_back(id);
+    }
+    ASSERT_EQ(static_cast<size_t>(kLinks), links.size());
+    for (size_t i = 0; i < links.size(); ++i) Send(links[i], "addressee=desk value_a=" + std::to_string(i));
+    for (int link : links) {
+        SCOPED_TRACE(link);
+        WaitAck(link, 1);
+        EXPECT_EQ(1, Records(link)) << "one ack per event";
+    }
+    EXPECT_EQ(kLinks, added.Calls());
+    EXPECT_EQ(21, events.GetCount());
+    for (int link : links) {
+        std::string reply;
+        EXPECT_FALSE(director.Try("wait-closed " + std::to_string(link) + " 0", &reply))
+            << "connection " << link << " stays open: " << reply;
+    }
 }
 
 TEST_F(EventListenerTest, PortChangeTakesEffectAtTheNextEnable) {

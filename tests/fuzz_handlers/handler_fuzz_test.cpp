@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/server/app_environment.h"
+#include "engine/audio/audio_reports.h"
+#include "engine/camera/camera_reports.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/events/appc_core_network_events.h"
 #include "engine/events/event_socket.h"
@@ -186,7 +188,7 @@ TEST_F(HandlerFuzzTest, ControlLink) {
 
 TEST_F(HandlerFuzzTest, ControlLinkWithAllChannelsPresent) {
     // Sound packets are cut into every channel's part.
-    state.SetAudioPresentMask(0xFFFFFFFFu);
+    state.AudioReports().SetPresentMask(0xFFFFFFFFu);
     CSocketControlBuffer queue;
     CSocketControl socket(&queue, &state);
     const Handled audio[] = {{37, kHeadPlusN, 12, 0, -1, 0}};
@@ -195,7 +197,7 @@ TEST_F(HandlerFuzzTest, ControlLinkWithAllChannelsPresent) {
 }
 
 TEST_F(HandlerFuzzTest, VideoLink) {
-    state.SetCameraPresentMask(0xFFFFFFFFu);
+    state.CameraReports().SetPresentMask(0xFFFFFFFFu);
     CSocketVideoBuffer queue;
     CSocketVideo socket(&queue, &state);
     FuzzLink("video", kVideo, sizeof(kVideo) / sizeof(kVideo[0]), 0x5678u,

@@ -236,6 +236,18 @@ class ServerTest(unittest.TestCase):
         conn.sendall(w.frame(2, bytes(4)))
         self.director("wait-msg %d 2 1" % link)
 
+    def test_event_burst_opens_links_at_once(self):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        self.clients.append(listener)
+        ids = self.director("event-burst %d 12" % listener.getsockname()[1]).split()
+        self.assertEqual(12, len(set(ids)))
+        for _ in ids:
+            conn, _ = listener.accept()
+            self.clients.append(conn)
+        self.director("event-send %s addressee=desk" % ids[-1])
+
     def test_errors_are_answered_not_fatal(self):
         self.assertTrue(self.director.raw("send 99 1 -").startswith("err "))
         self.assertTrue(self.director.raw("frobnicate").startswith("err "))

@@ -628,6 +628,30 @@ class Server:
         packet = w.sound_packet(parts, count=count, sizes=sizes)
         await self.link(link_id).send(w.frame(37, w.audio_data(packet)))
 
+    async def cmd_flood(self, seconds, *specs):
+        """Sends each LINK:TYPE:HEX message in turn, per link, as fast as the
+        links take them, for the given seconds; the messages sent in all."""
+        cycles = {}
+        for spec in specs:
+            link_id, msg_type, data = spec.split(":")
+            cycles.setdefault(int(link_id), []).append(w.frame(int(msg_type), parse_hex(data)))
+        end = time.monotonic() + float(seconds)
+
+        async def pour(link, frames):
+            cycle = b"".join(frames)
+            repeat = max(1, 65536 // len(cycle))
+            chunk = cycle * repeat
+            sent = 0
+            try:
+                while time.monotonic() < end:
+                    await link.send(chunk)
+                    sent += repeat * len(frames)
+            except (CommandError, ConnectionError, OSError):
+                pass
+            return sent
+        counts = await asyncio.gather(*[pour(self.link(i), f) for i, f in cycles.items()])
+        return "%d" % sum(counts)
+
     async def cmd_event_connect(self, port):
         try:
             reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
@@ -636,6 +660,20 @@ class Server:
         link = self.add_link(w.EVENT, reader, writer)
         asyncio.ensure_future(link.run())
         return link.id
+
+    async def cmd_event_burst(self, port, count):
+        """Opens count event links to port at once; their link ids."""
+        async def one():
+            reader, writer = await asyncio.open_connection("127.0.0.1", int(port))
+            return self.add_link(w.EVENT, reader, writer)
+        results = await asyncio.gather(*[one() for _ in range(int(count))], return_exceptions=True)
+        failed = [r for r in results if isinstance(r, BaseException)]
+        links = [r for r in results if not isinstance(r, BaseException)]
+        for link in links:
+            asyncio.ensure_future(link.run())
+        if failed:
+            raise CommandError("%d of %s connects failed: %s" % (len(failed), count, failed[0]))
+        return " ".join("%d" % link.id for link in links)
 
     async def cmd_event_send(self, link_id, *pairs):
         values = parse_pairs(pairs)

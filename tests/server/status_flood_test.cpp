@@ -1,0 +1,155 @@
+// A server that sends well-formed status reports as fast as the links take
+// them: the host's dispatched subscriptions to the state records cost the
+// UI thread one call per object that changed, however many reports came.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tarn/audio.h>
+#include <tarn/camera.h>
+#include <tarn/inout.h>
+
+#include "connected_server_fixture.h"
+#include "counting_callback.h"
+
+namespace {
+
+std::string Hex(const std::vector<BYTE>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (BYTE b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::vector<BYTE> Le32(std::vector<BYTE> bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+    return bytes;
+}
+
+// "link:type:hex" for the director's flood.
+std::string Spec(int link, int type, const std::vector<BYTE>& payload) {
+    return " " + std::to_string(link) + ":" + std::to_string(type) + ":" + (payload.empty() ? "-" : Hex(payload));
+}
+
+std::vector<BYTE> Named(BYTE index, const char* name, size_t size) {
+    std::vector<BYTE> payload(size, 0);
+    payload[0] = index;
+    for (size_t i = 0; name[i] && 1 + i < size; ++i) payload[1 + i] = static_cast<BYTE>(name[i]);
+    return payload;
+}
+
+class StatusFloodTest : public ConnectedServerTest {
+protected:
+    // One subscription, dispatched to the UI queue as a host would make it.
+    void Subscribe(INotifyCallbackEx* notifier) {
+        ASSERT_NE(nullptr, notifier);
+        counters.emplace_back(new CCountingCallback);
+        notifier->RegisterEx(counters.back().get(), nullptr, 0, ui, TRUE);
+        notifiers.push_back(notifier);
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < notifiers.size(); ++i) notifiers[i]->Unregister(counters[i].get(), nullptr, 0);
+        ConnectedServerTest::TearDown();
+    }
+    LONG Deliveries() const {
+        LONG sum = 0;
+        for (const auto& c : counters) sum += c->Calls();
+        return sum;
+    }
+    int Reached() const {
+        int reached = 0;
+        for (const auto& c : counters) reached += c->Calls() > 0;
+        return reached;
+    }
+
+    std::vector<std::unique_ptr<CCountingCallback>> counters;
+    std::vector<INotifyCallbackEx*> notifiers;
+};
+
+TEST_F(StatusFloodTest, TheUiThreadRunsOneCallPerChangedObjectNotPerReport) {
+    ASSERT_NO_FATAL_FAILURE(
+        ConnectWith(25, "live=0xffffffff inputs=0xffffffff outputs=0xffffffff audio=0xffffffff"));
+    for (int i = 0; i < 32; ++i) {
+        Subscribe(connection->GetVideoChannel(i)->GetStateNotifier());
+        Subscribe(connection->GetInput(i)->GetStateNotifier());
+        Subscribe(connection->GetOutput(i)->GetOnNotifier());
+        Subscribe(connection->GetAudioChannel(i)->GetStateNotifier());
+    }
+    Settle();
+    for (auto& c : counters) c->Clear();
+
+    // Every kind of status report, each value changing from one report to
+    // the next, for every object.
+    std::string specs;
+    const std::vector<BYTE> ones(20, 0xFF), zeros(28, 0);
+    std::vector<BYTE> allSet = ones;
+    allSet.resize(28, 0);
+    specs += Spec(controlLink, 43, allSet) + Spec(controlLink, 43, zeros);
+    for (uint32_t index = 0; index < 32; ++index) {
+        for (uint32_t code : {10u, 11u, 12u, 13u, 20u, 21u, 22u, 23u})
+            specs += Spec(controlLink, 10, Le32(Le32({}, code), index));
+        std::vector<BYTE> values(85, 0);
+        values[0] = static_cast<BYTE>(index);
+        specs += Spec(controlLink, 33, values);
+        for (const char* name : {"East", "West"}) {
+            std::vector<BYTE> info(35, 0);
+            info[0] = static_cast<BYTE>(index);
+            info[1] = name[0] == 'E' ? 8 : 0;
+            for (int i = 0; name[i]; ++i) info[5 + i] = static_cast<BYTE>(name[i]);
+            specs += Spec(videoLink, 6, info);
+            specs += Spec(videoLink, 8, Named(static_cast<BYTE>(index), name, 31));
+            specs += Spec(videoLink, 9, Named(static_cast<BYTE>(index), name, 31));
+        }
+    }
+    specs += Spec(videoLink, 7, Le32(Le32({}, 0xFFFFFFFF), 0xFFFFFFFF)) + Spec(videoLink, 7, std::vector<BYTE>(8, 0));
+
+    // The host's UI thread is busy for the whole flood; the reports keep
+    // coming in on the socket threads.
+    director.m_pump = false;
+    const int sent = director.CallInt("flood 10" + specs);
+    ASSERT_GT(sent, 20000) << "the flood reached the links";
+    // A last report on each link marks the end of what the client still has
+    // to read; the UI thread stays busy until both arrived.
+    std::vector<BYTE> last(28, 0);
+    last[19] = 0x80;   // status C of camera 31 alone
+    director.Call("send " + std::to_string(controlLink) + " 43 " + Hex(last));
+    std::vector<BYTE> done(35, 0);
+    done[0] = 31;
+    memcpy(&done[5], "Done", 4);
+    director.Call("send " + std::to_string(videoLink) + " 6 " + Hex(done));
+    director.m_pump = true;
+    ITarnVideoChannel* camera31 = connection->GetVideoChannel(31);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        BSTR name = nullptr;
+        camera31->GetName(&name);
+        const bool named = name && std::wstring(name) == L"Done";
+        SysFreeString(name);
+        if (named && camera31->GetStatusC() == 1 && connection->GetVideoChannel(30)->GetStatusC() == 0) break;
+        ASSERT_LT(GetTickCount() - start, 60000u) << "the client never read the end of the flood";
+        Sleep(10);
+    }
+    const int subscriptions = static_cast<int>(counters.size());
+    Settle(1000);
+
+    EXPECT_EQ(subscriptions, Reached()) << "every object that changed is delivered at least once";
+    EXPECT_LE(Deliveries(), 2 * subscriptions) << sent << " reports";
+    EXPECT_EQ(TARN_SERVER_CONNECTED, connection->GetState()) << "the connection outlives the flood";
+
+    // A change after the flood reaches every subscriber once more.
+    for (auto& c : counters) c->Clear();
+    director.Call("send " + std::to_string(controlLink) + " 43 " + Hex(allSet));
+    director.Call("send " + std::to_string(controlLink) + " 43 " + Hex(zeros));
+    ASSERT_TRUE(PumpUntil([&] { return counters[0]->Calls() > 0; }));
+    Settle();
+    EXPECT_GE(counters[0]->Calls(), 1);
+    EXPECT_LE(counters[0]->Calls(), 2);
+}
+
+}  // namespace
