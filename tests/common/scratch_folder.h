@@ -1,44 +1,33 @@
-// A fixture with a temporary folder of its own for the files a test writes
-// (ini files, pattern files); the folder and the files go at the end of the
-// test.
+// A fixture with a scratch folder of its own (CScratchFolder) for the files a
+// test writes (ini files, pattern files); the folder and its files go at the
+// end of the test.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <stdio.h>
-
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "child_process.h"
 
 class ScratchFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::string(temp) + "tarn_" + test->test_suite_name() + "_" + std::to_string(GetCurrentProcessId()) +
-                 "_" + test->name();
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        scratch.reset(new CScratchFolder("tarn_scratch"));
+        folder = scratch->Path();
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override {
-        for (const std::string& file : files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(folder.c_str());
-    }
+    void TearDown() override { scratch.reset(); }
     // Writes the bytes to folder\name; returns the full path.
     std::string Write(const char* name, const std::string& text) {
-        std::string path = folder + "\\" + name;
-        FILE* file = fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, file) << path;
-        if (file) {
-            fwrite(text.data(), 1, text.size(), file);
-            fclose(file);
-        }
-        files.push_back(path);
+        std::string path = scratch->File(name);
+        EXPECT_TRUE(WriteTextFile(path, text)) << path;
+        ++written;
         return path;
     }
 
+    std::unique_ptr<CScratchFolder> scratch;
     std::string folder;
-    std::vector<std::string> files;
+    int written = 0;   // files written so far
 };

@@ -20,7 +20,7 @@ class PatternFileTest : public ScratchFolderTest {
 protected:
     using ScratchFolderTest::Write;
     std::string Write(const std::string& text) {
-        std::string name = "kelx_display_4x3_" + std::to_string(files.size()) + ".ini";
+        std::string name = "kelx_display_4x3_" + std::to_string(written) + ".ini";
         return Write(name.c_str(), text);
     }
 };
