@@ -13,6 +13,7 @@
 // (OnFrame alone, surface lock wait included) or one plain draw (lock wait
 // included): median and 99th percentile.
 //   bench_display_surface.exe [seconds per run, default 10]
+// (tools/bench_display/run.sh surface [seconds])
 #include <windows.h>
 #include <mmsystem.h>
 #include <process.h>
@@ -37,6 +38,8 @@
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/imaging/picture_convert.h"
 
+#include "bench_cpu.h"
+
 namespace {
 
 constexpr int kWidth = 704, kHeight = 576, kFps = 25;
@@ -53,50 +56,6 @@ double TicksPerMs() {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     return f.QuadPart / 1000.0;
-}
-
-// CPU seconds of this process.
-double ProcessCpu() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-
-// CPU seconds of the X server, from its /proc entry (reachable through Wine's
-// Z: drive); -1 when unknown.
-double XvfbCpu() {
-    char pid[32] = {};
-    if (!GetEnvironmentVariableA("TARN_XVFB_PID", pid, sizeof pid))
-        return -1;
-    char path[64];
-    snprintf(path, sizeof path, "Z:\\proc\\%s\\stat", pid);
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return -1;
-    char text[1024] = {};
-    size_t n = fread(text, 1, sizeof text - 1, f);
-    fclose(f);
-    text[n] = 0;
-    // Fields after the command name in parentheses: state is field 3; utime
-    // and stime are fields 14 and 15, in clock ticks of 1/100 s.
-    const char* p = strrchr(text, ')');
-    if (!p)
-        return -1;
-    unsigned long long utime = 0, stime = 0;
-    int field = 2;
-    for (const char* q = p + 1; *q; ++q) {
-        if (*q == ' ') {
-            ++field;
-            if (field == 14)
-                utime = strtoull(q + 1, nullptr, 10);
-            else if (field == 15)
-                stime = strtoull(q + 1, nullptr, 10);
-        }
-    }
-    return (utime + stime) / 100.0;
 }
 
 // A picture with a diagonal luma ramp and flat chroma, different per index.
@@ -282,7 +241,7 @@ struct Result {
 
 Result Drive(Path* path, std::vector<IFrame*>* pictures, double seconds, const std::function<long()>& drawn) {
     const double ticksPerMs = TicksPerMs();
-    const double cpu0 = ProcessCpu(), x0 = XvfbCpu();
+    const double cpu0 = ProcessCpu(), x0 = XServerCpu();
     const long drawn0 = drawn();
     const LONGLONG start = Now() + static_cast<LONGLONG>(50 * ticksPerMs);
     const LONGLONG end = start + static_cast<LONGLONG>(seconds * 1000 * ticksPerMs);
@@ -302,7 +261,7 @@ Result Drive(Path* path, std::vector<IFrame*>* pictures, double seconds, const s
     for (HANDLE h : threads)
         CloseHandle(h);
     const double cpu = ProcessCpu() - cpu0;
-    const double x1 = XvfbCpu();
+    const double x1 = XServerCpu();
     std::vector<float> all;
     for (Driver& d : drivers)
         all.insert(all.end(), d.times.begin(), d.times.end());
