@@ -80,6 +80,16 @@ void STDMETHODCALLTYPE CDisplayVideoGDI::FillBackground() {
 
 void STDMETHODCALLTYPE CDisplayVideoGDI::DrawCell(int channel, int width, int height, BYTE* const planes[3],
                                                   const int pitches[3], const DisplayCellInfo* info) {
+    // The texts and the scaler's buffers allocate; a cell that runs out of
+    // memory is not drawn, and nothing leaves the table.
+    try {
+        DrawCellNow(channel, width, height, planes, pitches, info);
+    } catch (...) {
+    }
+}
+
+void CDisplayVideoGDI::DrawCellNow(int channel, int width, int height, BYTE* const planes[3], const int pitches[3],
+                                   const DisplayCellInfo* info) {
     RECT cell;
     m_cellMap.GetCameraRect(&cell, channel);
     if (!m_bits || !info || IsRectEmpty(&cell))
