@@ -75,6 +75,9 @@ void STDMETHODCALLTYPE CDisplayVideoOVR::Close() {
 }
 
 void STDMETHODCALLTYPE CDisplayVideoOVR::FillBackground() {
+    // A back-end whose Init failed draws nothing.
+    if (!m_initialised)
+        return;
     GetWindowMonitorRect(&m_monitor, m_window);
     CGdiObject<HRGN> region(CreateRectRgnIndirect(&m_rect));
     if (!region)
@@ -129,8 +132,10 @@ void CDisplayVideoOVR::PositionForSource(int pictureWidth, int pictureHeight) {
     int ow = std::min<int>(size.cx, pictureWidth);
     int oh = std::min<int>(size.cy, pictureHeight);
     if (m_overlay.Width() < ow || m_overlay.Height() < oh) {
+        // Even sizes: the U plane's place (p x H + p x H / 4) is exact only
+        // for an even height.
         m_overlay.Release();
-        if (!m_overlay.CreateOverlayYv12(m_dd, ow, oh))
+        if (!m_overlay.CreateOverlayYv12(m_dd, EvenUp(ow), EvenUp(oh)))
             return;
     }
     RECT src = {0, 0, ow, oh};

@@ -35,7 +35,7 @@ public:
     BOOL STDMETHODCALLTYPE Init() override;
     void STDMETHODCALLTYPE Close() override;
     // What lies outside the cells' insides, in the background colour; every
-    // cell's decoration is redrawn at its next frame.
+    // cell's decoration is redrawn at its next frame. Nothing before Init.
     void STDMETHODCALLTYPE FillBackground() override;
     void STDMETHODCALLTYPE DrawCell(int channel, int width, int height, BYTE* const planes[3], const int pitches[3],
                                     const DisplayCellInfo* info) override;

@@ -74,8 +74,10 @@ void STDMETHODCALLTYPE CDisplayVideoYUV12::UploadPicture(CDDSurface& target, con
     int cw = std::min<int>(width, MAX_SIZE);
     int ch = std::min<int>(height, MAX_SIZE);
     if (cw > m_picture.Width() || ch > m_picture.Height()) {
+        // Even sizes: the chroma planes are half of each, and the U plane's
+        // place (p x H + p x H / 4) is exact only for an even height.
         m_picture.Release();
-        if (!m_picture.CreateOffscreenYv12(m_dd, cw, ch))
+        if (!m_picture.CreateOffscreenYv12(m_dd, cw + (cw & 1), ch + (ch & 1)))
             return;
     }
     DDSURFACEDESC2 desc;
