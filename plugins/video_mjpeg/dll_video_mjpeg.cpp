@@ -99,7 +99,8 @@ int VVideoEncoderMpeg4::Encode(const BYTE* const planes[3], const int steps[3], 
                                int* bytes, BYTE* frameType, int capacity) {
     if (bytes)
         *bytes = 0;
-    if (!out || !bytes || capacity <= 0 || !m_mpeg4.Encode(planes, steps, width, height))
+    if (!out || !bytes || capacity <= 0 ||
+        !m_mpeg4.Encode(planes, steps, width, height, static_cast<size_t>(capacity)))
         return 0;
     return HandOutPicture(m_mpeg4.Output(), out, bytes, frameType, capacity);
 }
