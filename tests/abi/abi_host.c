@@ -57,6 +57,7 @@ static const struct {
     {"server", abi_server_suite},
     {"tasks and notifiers", abi_tasks_suite},
     {"AVI writer", abi_avi_writer_suite},
+    {"display factory, GDI back-end, screen pattern", abi_display_suite},
 };
 
 int main(void) {
