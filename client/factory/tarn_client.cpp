@@ -3,6 +3,7 @@
 #include <new>
 
 #include "afx/module_state.h"
+#include "client/player/tarn_player.h"
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "engine/server/appc_core_connection.h"
@@ -57,8 +58,8 @@ CAppcCoreNetwork* CTarnClient::Network() const {
     return core ? core->GetNetwork() : nullptr;
 }
 
-// The facades come with the video window, the archive time map, the audio
-// player and the AVI writer; until then each creator hands out NULL.
+// The facades come with the video window, the archive time map and the AVI
+// writer; until then those creators hand out NULL.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
     CModuleStateGuard moduleState;
     // The bitmap passes into the view's ownership; without a view it goes now.
@@ -80,12 +81,10 @@ BOOL STDMETHODCALLTYPE CTarnClient::CreateArchMapView(ITarnArchMapView** out, LO
     return TRUE;
 }
 
-BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HWND) {
+BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HWND window) {
     CModuleStateGuard moduleState;
-    if (!out)
-        return FALSE;
-    *out = nullptr;
-    return TRUE;
+    return CreateAndHandOver(out, IID_ITarnAudioPlayer,
+                             [this, window] { return new (std::nothrow) CTarnPlayer(this, window); });
 }
 
 BOOL STDMETHODCALLTYPE CTarnClient::CreateAviWriter(IAviFrameWriterEx** out) {

@@ -14,3 +14,5 @@
 #include <tarn/audio.h>
 #include <tarn/inout.h>
 #include <tarn/events.h>
+#include <tarn/video_view.h>
+#include <tarn/audio_player.h>
