@@ -1,5 +1,7 @@
 #include "engine/link/socket_video.h"
 
+#include "engine/archive/arch_map_reader2.h"
+#include "engine/archive/arch_media_reader20.h"
 #include "engine/audio/audio_reports.h"
 #include "engine/camera/camera_reports.h"
 #include "engine/inout/inout_reports.h"
@@ -32,7 +34,7 @@ const CSocketLoginLink::LINK_KIND& CSocketVideo::StreamLinkKind() {
 }
 
 CSocketVideo::CSocketVideo(CSocketVideoBuffer* queue, CAppcCoreConnectionState* state)
-    : CSocketLoginLink(kVideoLink, queue, state, true) {}
+    : CSocketLoginLink(kVideoLink, queue, state, true), m_videoQueue(queue) {}
 
 CSocketVideo::~CSocketVideo() = default;
 
@@ -81,11 +83,17 @@ int CSocketVideo::HandleLinkMessage(int type, const BYTE* payload, int length) {
     case vid::SessionTime:
         m_state->GetStatus().SetTimeLimit(static_cast<int>(LayoutAt<vid::MsgSessionTime>(payload)->seconds.Get()));
         return 0;
+    // Archive replies go to the reader registered on the video queue, which
+    // is fetched under the queue's lock and called after it is released;
+    // none registered: ignored. The readers never close the link.
     case vid::ArchMapReply:
+        if (CArchMapReader2* reader = m_videoQueue->GetMapReader()) reader->OnMapReply(payload, length);
+        return 0;
     case vid::ArchSeekReply:
+        if (CArchMediaReader20* reader = m_videoQueue->GetMediaReader()) reader->OnSeekReply(payload, length);
+        return 0;
     case vid::ArchFrame:
-        // Archive replies go to the archive reader registered on the video
-        // queue (GetMapReader / GetMediaReader); none registered: ignored.
+        if (CArchMediaReader20* reader = m_videoQueue->GetMediaReader()) reader->OnFrame(payload, length);
         return 0;
     default:
         return 0;
