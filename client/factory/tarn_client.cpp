@@ -3,11 +3,8 @@
 #include <new>
 
 #include "afx/module_state.h"
-<<<<<<< HEAD
-#include "client/player/tarn_player.h"
-=======
 #include "client/avi/avi_frame_writer_ex.h"
->>>>>>> main
+#include "client/player/tarn_player.h"
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "engine/server/appc_core_connection.h"
@@ -62,13 +59,8 @@ CAppcCoreNetwork* CTarnClient::Network() const {
     return core ? core->GetNetwork() : nullptr;
 }
 
-<<<<<<< HEAD
-// The facades come with the video window, the archive time map and the AVI
-// writer; until then those creators hand out NULL.
-=======
-// The facades come with the video window, the archive time map and the audio
-// player; until then each of their creators hands out NULL.
->>>>>>> main
+// The facades come with the video window and the archive time map; until
+// then their creators hand out NULL.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
     CModuleStateGuard moduleState;
     // The bitmap passes into the view's ownership; without a view it goes now.

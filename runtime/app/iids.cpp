@@ -14,9 +14,6 @@
 #include <tarn/audio.h>
 #include <tarn/inout.h>
 #include <tarn/events.h>
-<<<<<<< HEAD
+#include <tarn/avi_writer.h>
 #include <tarn/video_view.h>
 #include <tarn/audio_player.h>
-=======
-#include <tarn/avi_writer.h>
->>>>>>> main
