@@ -25,7 +25,7 @@
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/imaging/picture_convert.h"
 
-#include "bench_cpu.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -109,13 +109,7 @@ void Print(const char* name, const Result& r) {
 int main(int argc, char** argv) {
     double seconds = (argc > 1 && strcmp(argv[1], "--quick") == 0) ? 0.5 : 3.0;
     InitPalette();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TarnBenchDisplay";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "TarnBenchDisplay", "bench", WS_POPUP, 0, 0, kWindowW, kWindowH, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = CreateBenchWindow("TarnBenchDisplay", kWindowW, kWindowH, 0);
     ShowWindow(window, SW_SHOWNA);
     UpdateWindow(window);
     Pump();

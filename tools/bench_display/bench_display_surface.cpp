@@ -38,7 +38,7 @@
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/imaging/picture_convert.h"
 
-#include "bench_cpu.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -290,13 +290,7 @@ int main(int argc, char** argv) {
     timeBeginPeriod(1);
     InitPalette();
 
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TarnBenchDisplaySurface";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 0, 0, kWindowWidth,
-                                  kWindowHeight, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateBenchWindow("TarnBenchDisplaySurface", kWindowWidth, kWindowHeight, WS_VISIBLE);
     UpdateWindow(window);
 
     CFrameAllocator allocator;

@@ -1,5 +1,6 @@
-// CPU time of the display benchmarks: this process's, and the X server's
-// when TARN_XVFB_PID names it (the run scripts start a private Xvfb).
+// Shared by the display benchmarks: their window, and CPU time: this
+// process's, and the X server's when TARN_XVFB_PID names it (the run script
+// starts a private Xvfb).
 #pragma once
 
 #include <windows.h>
@@ -52,4 +53,16 @@ inline double XServerCpu() {
         }
     }
     return (utime + stime) / 100.0;   // USER_HZ
+}
+
+// A top-level popup window of the given client size without a background
+// brush, for the benchmark to draw in.
+inline HWND CreateBenchWindow(const char* className, int width, int height, DWORD style) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, className, "bench", WS_POPUP | style, 0, 0, width, height, nullptr, nullptr,
+                           wc.hInstance, nullptr);
 }
