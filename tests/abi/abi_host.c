@@ -58,6 +58,7 @@ static const struct {
     {"tasks and notifiers", abi_tasks_suite},
     {"AVI writer", abi_avi_writer_suite},
     {"display factory, GDI back-end, screen pattern", abi_display_suite},
+    {"audio player", abi_audio_player_suite},
 };
 
 int main(void) {
