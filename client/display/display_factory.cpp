@@ -28,15 +28,21 @@ DisplayBackEnd CDisplayFactory::BackEndOfType(int type) {
 
 CDisplayVideo* CDisplayFactory::NewBackEnd(DisplayBackEnd kind, HWND window, const RECT& rect, COLORREF background,
                                            HBITMAP icons, const char* rateFormat) {
-    switch (kind) {
-    case DisplayBackEnd::kYuv12:
-        return new (std::nothrow) CDisplayVideoYUV12(window, rect, background, icons, rateFormat);
-    case DisplayBackEnd::kYuy2:
-        return new (std::nothrow) CDisplayVideoYUY2(window, rect, background, icons, rateFormat);
-    case DisplayBackEnd::kOverlay:
-        return new (std::nothrow) CDisplayVideoOVR(window, rect, background, icons, rateFormat);
-    case DisplayBackEnd::kGdi:
-        return new (std::nothrow) CDisplayVideoGDI(window, rect, background, icons, rateFormat);
+    // A constructor that runs out of memory (fonts' names, the rate format)
+    // throws; that is reported like a failed allocation, never past here.
+    try {
+        switch (kind) {
+        case DisplayBackEnd::kYuv12:
+            return new (std::nothrow) CDisplayVideoYUV12(window, rect, background, icons, rateFormat);
+        case DisplayBackEnd::kYuy2:
+            return new (std::nothrow) CDisplayVideoYUY2(window, rect, background, icons, rateFormat);
+        case DisplayBackEnd::kOverlay:
+            return new (std::nothrow) CDisplayVideoOVR(window, rect, background, icons, rateFormat);
+        case DisplayBackEnd::kGdi:
+            return new (std::nothrow) CDisplayVideoGDI(window, rect, background, icons, rateFormat);
+        }
+    } catch (...) {
+        return nullptr;
     }
     return nullptr;
 }
