@@ -15,24 +15,6 @@ int EvenUp(int value) {
     return value + (value & 1);
 }
 
-// The window's DC for one call.
-class CWindowDc {
-public:
-    explicit CWindowDc(HWND window) : m_window(window), m_dc(GetDC(window)) {}
-    ~CWindowDc() {
-        if (m_dc)
-            ReleaseDC(m_window, m_dc);
-    }
-    CWindowDc(const CWindowDc&) = delete;
-    CWindowDc& operator=(const CWindowDc&) = delete;
-
-    HDC Get() const { return m_dc; }
-
-private:
-    HWND m_window;
-    HDC m_dc;
-};
-
 }  // namespace
 
 CDisplayVideoOVR::CDisplayVideoOVR(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
