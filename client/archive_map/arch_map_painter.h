@@ -23,6 +23,7 @@
 #include "client/archive_map/arch_map_browser.h"
 #include "client/archive_map/arch_map_geometry.h"
 #include "client/archive_map/custom_tool_tip.h"
+#include "client/tarn_sdk_resources.h"
 #include "runtime/app/object_block.h"
 
 class CArchMapPainter : public CWnd, public CUnknownObject<CArchMapPainter, ICallbackEx> {
@@ -32,7 +33,7 @@ public:
     // Notification keys.
     enum : LONGLONG { kKeyMap = 1, kKeyCameraMask = 2, kKeyPosition = 3 };
     static constexpr int kControlId = 99999;
-    static constexpr UINT kAxisBitmapId = 12263;
+    static constexpr UINT kAxisBitmapId = IDB_ARCH_MAP_AXIS;
     static constexpr int kBins = 500;   // bins asked for by scrolling and zooming
 
     // Colours (COLORREF).

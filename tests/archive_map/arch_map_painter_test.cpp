@@ -73,6 +73,31 @@ TEST(ArchMapPainterModel, WithoutAWindowItKeepsItsRangeAndTouchesNothing) {
     CTestWindow::Pump();
 }
 
+TEST(ArchMapPainterModel, AxisBitmapIsA24BitStripOf153By19) {
+    HANDLE image = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(12263), IMAGE_BITMAP, 0, 0,
+                              LR_CREATEDIBSECTION);
+    ASSERT_NE(nullptr, image);
+    DIBSECTION dib = {};
+    ASSERT_EQ(static_cast<int>(sizeof dib), GetObjectA(image, sizeof dib, &dib));
+    EXPECT_EQ(153, dib.dsBmih.biWidth);
+    EXPECT_EQ(19, dib.dsBmih.biHeight);
+    EXPECT_EQ(24, dib.dsBmih.biBitCount);
+    // Bottom-up rows of BGR: the light line, the dark line, then the
+    // gradient's bottom and top.
+    const BYTE* bits = static_cast<const BYTE*>(dib.dsBm.bmBits);
+    const int stride = dib.dsBm.bmWidthBytes;
+    auto rgb = [&](int y, int x) {
+        const BYTE* p = bits + static_cast<size_t>(18 - y) * stride + 3 * x;
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(ColorText(RGB(70, 70, 70)), ColorText(rgb(0, 0)));
+    EXPECT_EQ(ColorText(RGB(59, 59, 59)), ColorText(rgb(16, 152)));
+    EXPECT_EQ(ColorText(RGB(40, 40, 40)), ColorText(rgb(17, 76)));
+    EXPECT_EQ(ColorText(RGB(80, 81, 82)), ColorText(rgb(18, 152)));
+    for (int y = 1; y < 17; ++y) EXPECT_LE(GetRValue(rgb(y, 0)), GetRValue(rgb(y - 1, 0))) << y;
+    DeleteObject(image);
+}
+
 // The painter in a 400 x 119 window: four rows of 24 pixels and a background
 // line each, the axis below. The map spans 8 minutes over 401 bins, so bin x
 // colours pixel column x (1.2 s per pixel).
@@ -167,7 +192,7 @@ TEST_F(ArchMapPainterWindow, RowsAreColouredBinByBin) {
     EXPECT_EQ(ColorText(0x0040C440), at(99, 0));
     EXPECT_EQ(ColorText(0x0080FFFF), at(100, 0));
     EXPECT_EQ(ColorText(0x004040FF), at(298, 0));
-    EXPECT_EQ(ColorText(0x00A44040), at(302, 20));   // beside the marker
+    EXPECT_EQ(ColorText(0x00A44040), at(302, 0));    // beside the marker
     // The shading: middle and bottom.
     EXPECT_EQ(ColorText(Shaded(0x0040C440, 12, h)), at(50, 12));
     EXPECT_EQ(ColorText(Shaded(0x0040C440, h - 1, h)), at(50, h - 1));
@@ -200,7 +225,7 @@ TEST_F(ArchMapPainterWindow, AxisMarkersAndBackground) {
     EXPECT_EQ(ColorText(0x00C4C4C4), at(150, 102));
     EXPECT_EQ(ColorText(0x00C4C4C4), at(150, 103));
     EXPECT_EQ(ColorText(0x00C4C4C4), at(108, 102));   // 13 x 10 s = 108.3 px
-    EXPECT_EQ(ColorText(RGB(69, 69, 69)), at(108, 103));
+    EXPECT_EQ(ColorText(RGB(68, 68, 68)), at(108, 103));   // gradient row 3
     EXPECT_EQ(ColorText(RGB(69, 69, 69)), at(110, 102));
     EXPECT_EQ(ColorText(RGB(69, 69, 69)), at(100, 102));   // x <= 100: no tick
     // The recording start at x = 300: white inside, 0x8080FF around it down to
