@@ -17,6 +17,7 @@
 #include <stdint.h>
 
 #include <tarn/tasks.h>
+#include <tarn/video_view.h>
 #include <vector>
 
 #include "afx/afx_wnd.h"
@@ -60,6 +61,9 @@ public:
     int RowFromPoint(POINT point);
     int XFromTime(int64_t t);
     int64_t TimeFromX(int x);
+    // The host's sink sees every message of the window first, with `view`;
+    // one reference on the sink. Always 1.
+    BOOL SetEventSink(IUnknown* view, IWindowEventSink* sink);
     void SetHighlightedRow(int row);
     int GetHighlightedRow() const { return m_highlightedRow; }
     void SetViewRange(int64_t from, int64_t to);
@@ -97,8 +101,12 @@ private:
     void OnPaint();
     void OnLeftButtonUp(POINT point);
 
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     IArchMapBrowser* m_browser;
     ITaskQueue* m_uiQueue;              // one reference
+    IUnknown* m_view = nullptr;         // the owning view, handed to the sink
+    IWindowEventSink* m_sink = nullptr; // one reference
     int64_t m_positionTime = 0;
     int64_t m_viewFrom = 0;
     int64_t m_viewTo = 0;
