@@ -153,10 +153,13 @@ bool BuildTables(IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFa
             if (p.first != t.x[0] + 2 * i || p.fraction != 128)
                 t.halving = false;
         }
+        t.everySecondRow = roiSize.height >= 2;
         for (int j = 0; j < height; ++j) {
             LinearPos p = LinearPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
             t.y[j] = p.first;
             t.yFractions[j] = p.fraction;
+            if (p.first != t.y[0] + 2 * j || p.fraction != 128)
+                t.everySecondRow = false;
         }
     } else {
         t.identity = t.skip = true;
@@ -167,8 +170,12 @@ bool BuildTables(IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFa
             if (t.x[i] != t.x[0] + 2 * i)
                 t.skip = false;
         }
-        for (int j = 0; j < height; ++j)
+        t.everySecondRow = true;
+        for (int j = 0; j < height; ++j) {
             t.y[j] = NearestPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+            if (t.y[j] != t.y[0] + 2 * j)
+                t.everySecondRow = false;
+        }
     }
     t.roiSize = roiSize;
     t.dstRoi = dstRoi;
@@ -187,6 +194,11 @@ void ResizeNearest(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, c
     // Gathers of single bytes: the AVX2 gather is slower than plain loads.
     int level = IppGetCpuLevel();
     auto skipCols = level >= kIppCpuAvx2 ? SkipCols_AVX2 : level >= kIppCpuSse2 ? SkipCols_SSE2 : SkipCols_C;
+    if (t.skip && t.everySecondRow && level >= kIppCpuAvx2) {
+        SkipPlane_AVX2(src + t.y[0] * srcStep + x[0], srcStep, dst + dstRoi.y * dstStep + dstRoi.x, dstStep, width,
+                       dstRoi.height);
+        return;
+    }
     int lastRow = -1;
     uint8_t* lastDst = nullptr;
     for (int j = 0; j < dstRoi.height; ++j) {
@@ -250,6 +262,11 @@ void ResizeLinear(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, co
     if (level >= kIppCpuAvx2) {
         blend = BlendRows_AVX2;
         box = HalveBox_AVX2;
+    }
+    if (halving && t.everySecondRow && level >= kIppCpuAvx2) {
+        HalveBoxPlane_AVX2(src + t.y[0] * srcStep + x[0], srcStep, dst + dstRoi.y * dstStep + dstRoi.x, dstStep,
+                           width, dstRoi.height);
+        return;
     }
     for (int j = 0; j < dstRoi.height; ++j) {
         const int first = t.y[j], fraction = t.yFractions[j];

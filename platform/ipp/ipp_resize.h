@@ -35,6 +35,7 @@ struct IppResizeTables {
     bool identity = false;  // nearest: the columns are a run of the source's
     bool skip = false;      // nearest: every second source column
     bool halving = false;   // linear: each column halfway between two, two apart
+    bool everySecondRow = false;  // rows y[0] + 2j (linear: each halfway to the next)
 };
 
 // Bytes of work area that ResizePlane needs for a destination of this size;

@@ -67,6 +67,11 @@ void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x
 void SkipCols_C(const uint8_t* src, uint8_t* dst, int width);
 void SkipCols_SSE2(const uint8_t* src, uint8_t* dst, int width);
 void SkipCols_AVX2(const uint8_t* src, uint8_t* dst, int width);
+// Whole planes of the exact 2:1 cases, in one call (the row loop costs as
+// much as a short row): row j of dst from HalveBox of source rows 2j and
+// 2j + 1, or from SkipCols of source row 2j.
+void HalveBoxPlane_AVX2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height);
+void SkipPlane_AVX2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height);
 
 // Largest |sample| of `length` samples (32768 for -32768).
 int MaxAbs16_C(const int16_t* src, int length);
