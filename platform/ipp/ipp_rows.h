@@ -67,6 +67,12 @@ void HalveBox_SSE2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
 void HalveBox_AVX2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
 // dst[i] = src[x[i]].
 void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x);
+// The same for tables with x[i + period] = x[i] + step (period <= 16) whose
+// period spans at most 32 source bytes: masks[0..15] pick output j's byte
+// from the first 16 bytes at src + x[i] (0x80: none), masks[16..31] from the
+// next 16.
+void PeriodicCols_SSSE3(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, int period, int step,
+                        const uint8_t masks[32]);
 // dst[i] = src[2i]: nearest neighbour at half the width.
 void SkipCols_C(const uint8_t* src, uint8_t* dst, int width);
 void SkipCols_SSE2(const uint8_t* src, uint8_t* dst, int width);
