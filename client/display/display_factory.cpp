@@ -25,11 +25,17 @@ DisplayBackEnd CDisplayFactory::BackEndOfType(int type) {
 
 CDisplayVideo* CDisplayFactory::NewBackEnd(DisplayBackEnd kind, HWND window, const RECT& rect, COLORREF background,
                                            HBITMAP icons, const char* rateFormat) {
-    switch (kind) {
-    case DisplayBackEnd::kGdi:
-        return new (std::nothrow) CDisplayVideoGDI(window, rect, background, icons, rateFormat);
-    default:
-        // The DirectDraw back-ends are not part of this build.
+    // A constructor that runs out of memory (fonts' names, the rate format)
+    // throws; that is reported like a failed allocation, never past here.
+    try {
+        switch (kind) {
+        case DisplayBackEnd::kGdi:
+            return new (std::nothrow) CDisplayVideoGDI(window, rect, background, icons, rateFormat);
+        default:
+            // The DirectDraw back-ends are not part of this build.
+            return nullptr;
+        }
+    } catch (...) {
         return nullptr;
     }
 }
