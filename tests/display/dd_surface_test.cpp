@@ -14,6 +14,7 @@
 #include "client/display/display_seams.h"
 #include "dd_test_double.h"
 #include "dd_test_window.h"
+#include "display_test_window.h"
 #include "tarn_test_util.h"
 
 namespace {

@@ -208,6 +208,13 @@ IDirectDrawSurface7* Unwrap(IDirectDrawSurface7* surface) {
 
 }  // namespace
 
+COLORREF DdYuvToColor(BYTE y, BYTE u, BYTE v) {
+    // BT.601, studio range, 16.16 fixed point.
+    int c = (y - 16) * 76309, d = u - 128, e = v - 128;
+    return RGB(Clamp((c + 104597 * e + 32768) >> 16), Clamp((c - 25675 * d - 53279 * e + 32768) >> 16),
+               Clamp((c + 132201 * d + 32768) >> 16));
+}
+
 std::vector<CTestSurface*> CDdTestWorld::Live(DdKind kind) const {
     CWorldGuard guard;
     std::vector<CTestSurface*> out;
@@ -336,12 +343,11 @@ HRESULT CTestSurface::ConvertInto(CTestSurface* dest, const RECT* dst, const REC
                 V = vPlane[cy * (p / 2) + cx];
                 U = uPlane[cy * (p / 2) + cx];
             }
-            // BT.601, studio range, 16.16 fixed point.
-            int c = (Y - 16) * 76309, d = U - 128, e = V - 128;
+            COLORREF c = DdYuvToColor(static_cast<BYTE>(Y), static_cast<BYTE>(U), static_cast<BYTE>(V));
             BYTE* out = &bgr[(static_cast<size_t>(y) * sw + x) * 4];
-            out[2] = Clamp((c + 104597 * e + 32768) >> 16);
-            out[1] = Clamp((c - 25675 * d - 53279 * e + 32768) >> 16);
-            out[0] = Clamp((c + 132201 * d + 32768) >> 16);
+            out[2] = GetRValue(c);
+            out[1] = GetGValue(c);
+            out[0] = GetBValue(c);
             out[3] = 0;
         }
     }

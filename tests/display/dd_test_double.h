@@ -16,6 +16,9 @@
 
 #include <vector>
 
+// The colour the stand-in's YUV blits give one Y, U, V sample (BT.601).
+COLORREF DdYuvToColor(BYTE y, BYTE u, BYTE v);
+
 enum DdKind { DD_PRIMARY = 0, DD_RGB, DD_YUY2, DD_YV12, DD_OVERLAY, DD_KINDS };
 
 struct DdBlitRecord {
@@ -85,6 +88,8 @@ public:
     IDirectDrawSurface7* Real() const { return m_real; }
     DWORD ColorKeyFlags() const { return m_keyFlags; }
     DDCOLORKEY ColorKey() const { return m_key; }
+    // The next IsLost reports the surface lost, until it is restored.
+    void LoseOnce() { m_lost = true; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;

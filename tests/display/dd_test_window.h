@@ -130,9 +130,3 @@ inline bool ColorNear(COLORREF a, COLORREF b, int tolerance) {
            abs(int(GetGValue(a)) - int(GetGValue(b))) <= tolerance &&
            abs(int(GetBValue(a)) - int(GetBValue(b))) <= tolerance;
 }
-
-inline std::string ColorText(COLORREF c) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%06lX", static_cast<unsigned long>(c));
-    return text;
-}
