@@ -3,6 +3,7 @@
 #include <new>
 
 #include "afx/module_state.h"
+#include "client/avi/avi_frame_writer_ex.h"
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "engine/server/appc_core_connection.h"
@@ -57,8 +58,8 @@ CAppcCoreNetwork* CTarnClient::Network() const {
     return core ? core->GetNetwork() : nullptr;
 }
 
-// The facades come with the video window, the archive time map, the audio
-// player and the AVI writer; until then each creator hands out NULL.
+// The facades come with the video window, the archive time map and the audio
+// player; until then each of their creators hands out NULL.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
     CModuleStateGuard moduleState;
     // The bitmap passes into the view's ownership; without a view it goes now.
@@ -88,12 +89,13 @@ BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HW
     return TRUE;
 }
 
+// The writer works on the environment's frame allocator, with a reference of
+// its own; it holds none on the client.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateAviWriter(IAviFrameWriterEx** out) {
     CModuleStateGuard moduleState;
-    if (!out)
-        return FALSE;
-    *out = nullptr;
-    return TRUE;
+    IFrameAllocator* allocator = m_environment.frameAllocator;
+    return CreateAndHandOver(out, IID_IAviFrameWriterEx,
+                             [allocator] { return new (std::nothrow) CAviFrameWriterEx(allocator); });
 }
 
 LONG STDMETHODCALLTYPE CTarnClient::GetServerCount() {

@@ -57,6 +57,14 @@ void CAppcCoreAudio::SetPresentMask(DWORD mask) {
     for (int i = 0; i < kChannelCount; ++i) m_channels[i]->GetStatus()->SetPresent((mask >> i) & 1);
 }
 
+void CAppcCoreAudio::SetChannelName(int channel, const std::string& name) {
+    if (CAppcCoreAudioChannel* target = GetChannel(channel)) target->GetStatus()->SetName(name);
+}
+
+void CAppcCoreAudio::SetChannelStatus(int channel, int a, int b) {
+    if (CAppcCoreAudioChannel* target = GetChannel(channel)) target->GetStatus()->SetStatus(a, b);
+}
+
 DWORD CAppcCoreAudio::GetInUseMask() {
     DWORD mask = 0;
     for (int i = 0; i < kChannelCount; ++i)

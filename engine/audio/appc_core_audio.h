@@ -18,10 +18,11 @@
 #include "engine/server/app_object_ex_list_ex.h"
 #include "engine/audio/appc_core_audio_channel.h"
 #include "engine/audio/appc_core_audio_microphone.h"
+#include "engine/audio/audio_reports.h"
 
 class CAppcCoreConnection;
 
-class CAppcCoreAudio : public CAppObjectExT<CAppcCoreAudio, IUnknown> {
+class CAppcCoreAudio : public CAppObjectExT<CAppcCoreAudio, IUnknown>, public IAudioReports {
 public:
     static const int kChannelCount = 32;
 
@@ -43,13 +44,15 @@ public:
     virtual CAppcCoreAudioChannel* STDMETHODCALLTYPE GetChannel(int index);
     virtual CAppcCoreAudioMicrophone* STDMETHODCALLTYPE GetMicrophone() { return m_microphone; }
 
-    // The payload of the control connection's audio data message: u32 byte
+    // IAudioReports (socket threads). The audio data payload: u32 byte
     // count, 8 bytes not read, then the packet. It becomes one type-65 frame
     // that every channel in index order takes its part of. A payload whose
     // count disagrees with its length, or a failed allocation, is dropped.
-    void OnAudioData(const BYTE* payload, int length);
+    void OnAudioData(const BYTE* payload, int length) override;
     // Bit i of the mask to channel i's present flag.
-    void SetPresentMask(DWORD mask);
+    void SetPresentMask(DWORD mask) override;
+    void SetChannelName(int channel, const std::string& name) override;
+    void SetChannelStatus(int channel, int a, int b) override;
     // Bit i set while channel i's use count is above 0.
     DWORD GetInUseMask();
     void SendAudioMask(DWORD mask);

@@ -149,16 +149,50 @@ void CAppcCoreVideo::OnPtzDone(int camera) {
     }
 }
 
+bool CAppcCoreVideo::IsCameraPresent(int camera) {
+    CAppcCoreVideoCamera* target = GetCamera(camera);
+    return target && target->GetState().IsPresent();
+}
+
+int CAppcCoreVideo::GetCameraActive(int camera) {
+    CAppcCoreVideoCamera* target = GetCamera(camera);
+    return target ? target->GetState().GetActive() : 0;
+}
+
+void CAppcCoreVideo::SetStreamState(int camera, int code) {
+    if (CAppcCoreVideoCamera* target = GetCamera(camera))
+        target->GetState().Stream().SetStreamStateCode(code);
+}
+
+void CAppcCoreVideo::OnPtzAvailable(int camera, const BYTE* bits, int length) {
+    CAppcCoreVideoCamera* target = GetCamera(camera);
+    if (!target || !bits)
+        return;
+    for (UINT code = 0; code < PTZ_COMMAND_COUNT; ++code) {
+        const bool received = static_cast<int>(code / 8) < length;
+        target->GetDomeControl().SetCommandAvailable(code, received && ((bits[code / 8] >> (code % 8)) & 1));
+    }
+}
+
+void CAppcCoreVideo::OnPtzName(int camera, int code, int value, const std::wstring& name) {
+    CAppcCoreVideoCamera* target = GetCamera(camera);
+    if (!target || code < 0 || code >= static_cast<int>(PTZ_COMMAND_COUNT))
+        return;
+    target->GetDomeControl().SetCommandEntry(static_cast<UINT>(code), TRUE, value, NarrowString(name.c_str()));
+}
+
+void CAppcCoreVideo::OnLiveFrame(int camera, const BYTE* payload, int length) {
+    if (CAppcCoreVideoCamera* target = GetCamera(camera))
+        target->GetVideoProcess().OnLiveFrame(payload, length);
+}
+
 void CAppcCoreVideo::OnPtzAvailable(const BYTE* payload, int length) {
     if (!payload || length != static_cast<int>(sizeof(wire::control::MsgPtzAvailable)))
         return;
     const auto* message = LayoutAt<wire::control::MsgPtzAvailable>(payload);
     const uint32_t index = message->camera.Get();
-    CAppcCoreVideoCamera* target = index < kCameraCount ? m_cameras[index] : nullptr;
-    if (!target)
-        return;
-    for (UINT code = 0; code < PTZ_COMMAND_COUNT; ++code)
-        target->GetDomeControl().SetCommandAvailable(code, (message->bits[code / 8] >> (code % 8)) & 1);
+    if (index < kCameraCount)
+        OnPtzAvailable(static_cast<int>(index), message->bits, static_cast<int>(sizeof(message->bits)));
 }
 
 void CAppcCoreVideo::OnPtzNames(const BYTE* payload, int length) {
@@ -168,11 +202,10 @@ void CAppcCoreVideo::OnPtzNames(const BYTE* payload, int length) {
     for (int at = 0; length - at >= recordSize; at += recordSize) {
         const auto* record = LayoutAt<wire::control::PtzNameRecord>(payload + at);
         const uint32_t index = record->camera.Get();
-        if (index >= kCameraCount)
+        const uint32_t code = record->command.Get();
+        if (index >= kCameraCount || code >= PTZ_COMMAND_COUNT)
             continue;
-        std::wstring name = ReadFieldTextW(record->name, 32, 32);
-        m_cameras[index]->GetDomeControl().SetCommandEntry(record->command.Get(), TRUE,
-                                                          static_cast<int>(record->secondValue.Get()),
-                                                          NarrowString(name.c_str()));
+        OnPtzName(static_cast<int>(index), static_cast<int>(code), static_cast<int>(record->secondValue.Get()),
+                  ReadFieldTextW(record->name, 32, 32));
     }
 }

@@ -1,8 +1,8 @@
 // The cameras of one server connection (an engine node, child of the
 // connection state): 32 CAppcCoreVideoCamera objects (index = camera
 // number), started in index order and stopped in reverse; with the
-// operations that concern all of them and the entry points of the
-// connection's message handlers for camera data.
+// operations that concern all of them; the connection's message handlers
+// hand it their camera reports (ICameraReports).
 //
 // Reference counts go to the connection state's interface; Release never
 // frees it. The cameras live as long as this.
@@ -16,11 +16,12 @@
 #include "engine/server/app_object_ex.h"
 #include "engine/server/app_object_ex_list_ex.h"
 #include "engine/camera/appc_core_video_camera.h"
+#include "engine/camera/camera_reports.h"
 #include "engine/server/core_connection.h"
 
 class CAppcCoreConnectionState;
 
-class CAppcCoreVideo final : public CAppObjectExT<CAppcCoreVideo, IUnknown> {
+class CAppcCoreVideo final : public CAppObjectExT<CAppcCoreVideo, IUnknown>, public ICameraReports {
 public:
     static const int kCameraCount = 32;
 
@@ -42,8 +43,6 @@ public:
     void Resync();
     // Every camera's Reset.
     void ResetAll();
-    // Camera i present = bit i (video login reply), with notification.
-    void SetPresentMask(DWORD mask);
     DWORD GetCameraMask();
     // MsgVideoEnable {on}.
     void SendVideoEnable(int on);
@@ -53,20 +52,24 @@ public:
     // B, and MsgCameraActiveMask with those cameras.
     void SendLegacyActiveMask();
 
-    // Handler entry points (socket threads). Messages for a camera index
-    // outside 0..31 change nothing; false reports that no such camera exists.
-    bool OnCameraInfo(int camera, DWORD flags, const std::string& name);
-    // MsgStatusMasks words +0, +8 and +16: status A, B and C per camera.
-    void OnStatusMasks(DWORD maskA, DWORD maskB, DWORD maskC);
-    // State events 18/19: dome state value 1/0.
-    void OnDomeStateEvent(int camera, int value);
-    // State events 20/21: status flag D 0/1.
-    void OnStatusDEvent(int camera, int value);
-    // MsgPtzDone: one command of the camera finished; camera 0 with nothing
-    // outstanding releases the first camera that has one.
-    void OnPtzDone(int camera);
-    // MsgPtzAvailable and MsgPtzNames payloads; a payload of another size
-    // (a trailing partial record of MsgPtzNames) is ignored.
+    // ICameraReports (socket threads); presence changes notify.
+    void SetPresentMask(DWORD mask) override;
+    bool IsCameraPresent(int camera) override;
+    int GetCameraActive(int camera) override;
+    void SetStreamState(int camera, int code) override;
+    bool OnCameraInfo(int camera, DWORD flags, const std::string& name) override;
+    void OnStatusMasks(DWORD maskA, DWORD maskB, DWORD maskC) override;
+    void OnStatusDEvent(int camera, int value) override;
+    void OnDomeStateEvent(int camera, int value) override;
+    // Camera 0 with nothing outstanding releases the first camera that has
+    // a PTZ command outstanding.
+    void OnPtzDone(int camera) override;
+    void OnPtzAvailable(int camera, const BYTE* bits, int length) override;
+    void OnPtzName(int camera, int code, int value, const std::wstring& name) override;
+    void OnLiveFrame(int camera, const BYTE* payload, int length) override;
+
+    // Whole MsgPtzAvailable and MsgPtzNames payloads; a payload of another
+    // size (a trailing partial record of MsgPtzNames) is ignored.
     void OnPtzAvailable(const BYTE* payload, int length);
     void OnPtzNames(const BYTE* payload, int length);
 

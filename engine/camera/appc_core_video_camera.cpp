@@ -250,7 +250,7 @@ void STDMETHODCALLTYPE CAppcCoreVideoCamera::SetLevelA(int level) {
 
 int STDMETHODCALLTYPE CAppcCoreVideoCamera::GetLevelA() {
     CModuleStateGuard guard;
-    return static_cast<IDisplay*>(m_settings.get())->GetLevelA();
+    return static_cast<CDisplaySettings*>(m_settings.get())->GetLevelA();
 }
 
 void STDMETHODCALLTYPE CAppcCoreVideoCamera::SetFlags(DWORD flags) {
@@ -260,7 +260,7 @@ void STDMETHODCALLTYPE CAppcCoreVideoCamera::SetFlags(DWORD flags) {
 
 DWORD STDMETHODCALLTYPE CAppcCoreVideoCamera::GetFlags() {
     CModuleStateGuard guard;
-    return static_cast<IDisplay*>(m_settings.get())->GetFlags();
+    return static_cast<CDisplaySettings*>(m_settings.get())->GetFlags();
 }
 
 void STDMETHODCALLTYPE CAppcCoreVideoCamera::SetValueC(int value) {

@@ -1,5 +1,5 @@
 // A camera's name and display settings, with its three stored stream
-// records. Two tables: the display side (IDisplay, read by the display
+// records. Two tables: the display side (CDisplaySettings, read by the display
 // surface) and ICameraSettings for hosts, whose reference counts go to the
 // camera's ITarnVideoChannel, so a reference to the settings keeps the camera
 // and the client alive.

@@ -1,13 +1,15 @@
 // The display side of a camera's settings: what the display surface reads
 // when it draws the camera's cells, and what the camera writes on behalf of
 // the host. An in-library table (C++ only) of 15 __stdcall slots in this
-// order.
+// order, on the empty IDisplay base.
 #pragma once
 
 #include <windows.h>
 #include <string>
 
-class IDisplay {
+#include "client/display/display.h"
+
+class CDisplaySettings : public IDisplay {
 public:
     virtual std::string STDMETHODCALLTYPE GetName() = 0;   // a copy
     virtual int STDMETHODCALLTYPE GetLevelA() = 0;
@@ -25,13 +27,6 @@ public:
     virtual void STDMETHODCALLTYPE Unused13(int ignored) = 0;   // does nothing
     virtual void STDMETHODCALLTYPE SetValueC(int value) = 0;
 
-protected:
-    IDisplay() = default;
-    ~IDisplay() = default;
-};
-
-// The display settings base of the camera settings.
-class CDisplaySettings : public IDisplay {
 protected:
     CDisplaySettings() = default;
     ~CDisplaySettings() = default;

@@ -61,6 +61,30 @@ void CAppcCoreInout::SetOutputOnMask(DWORD mask) {
     for (int i = 0; i < kOutputCount; ++i) m_outputs[i]->GetStatus()->SetOn((mask >> i) & 1);
 }
 
+void CAppcCoreInout::SetInputName(int input, const std::string& name) {
+    if (CAppcCoreInput* target = GetInput(input)) target->GetStatus()->SetName(name);
+}
+
+void CAppcCoreInout::SetOutputName(int output, const std::string& name) {
+    if (CAppcCoreOutput* target = GetOutput(output)) target->GetStatus()->SetName(name);
+}
+
+void CAppcCoreInout::SetInputActive(int input, int active) {
+    if (CAppcCoreInput* target = GetInput(input)) target->GetStatus()->SetActive(active);
+}
+
+void CAppcCoreInout::SetInputAlarm(int input, int alarm) {
+    if (CAppcCoreInput* target = GetInput(input)) target->GetStatus()->SetAlarm(alarm);
+}
+
+void CAppcCoreInout::SetOutputOn(int output, int on) {
+    if (CAppcCoreOutput* target = GetOutput(output)) target->GetStatus()->SetOn(on);
+}
+
+void CAppcCoreInout::SetInputValues(int input, const LONGLONG values[10]) {
+    if (CAppcCoreInput* target = GetInput(input)) target->GetStatus()->SetValues(values);
+}
+
 void CAppcCoreInout::SendResync(BYTE kind, int index) {
     wire::video::MsgResync message;
     message.kind = kind;

@@ -1,7 +1,7 @@
 // A server connection's 32 alarm inputs and 32 switchable outputs: the
-// engine node (child of the connection state) that owns them, takes the
-// masks the video connection reports and asks the server for their state
-// again after each connect.
+// engine node (child of the connection state) that owns them, takes what the
+// video and control connections report about them (IInoutReports) and asks
+// the server for their state again after each connect.
 //
 // Threads: the masks come from the video socket thread, Resync and Reset run
 // on the UI-thread queue (or the thread that connects or disconnects); the
@@ -16,10 +16,11 @@
 #include "engine/server/app_object_ex_list_ex.h"
 #include "engine/inout/appc_core_input.h"
 #include "engine/inout/appc_core_output.h"
+#include "engine/inout/inout_reports.h"
 
 class CAppcCoreConnection;
 
-class CAppcCoreInout : public CAppObjectExT<CAppcCoreInout, IUnknown> {
+class CAppcCoreInout : public CAppObjectExT<CAppcCoreInout, IUnknown>, public IInoutReports {
 public:
     static const int kInputCount = 32;
     static const int kOutputCount = 32;
@@ -43,11 +44,17 @@ public:
     virtual CAppcCoreInput* STDMETHODCALLTYPE GetInput(int index);
     virtual CAppcCoreOutput* STDMETHODCALLTYPE GetOutput(int index);
 
-    // Bit i of a mask (1 set, 0 clear) to object i.
-    void SetInputPresentMask(DWORD mask);
-    void SetOutputPresentMask(DWORD mask);
-    void SetInputAlarmMask(DWORD mask);
-    void SetOutputOnMask(DWORD mask);
+    // IInoutReports (socket threads).
+    void SetInputPresentMask(DWORD mask) override;
+    void SetOutputPresentMask(DWORD mask) override;
+    void SetInputAlarmMask(DWORD mask) override;
+    void SetOutputOnMask(DWORD mask) override;
+    void SetInputName(int input, const std::string& name) override;
+    void SetOutputName(int output, const std::string& name) override;
+    void SetInputActive(int input, int active) override;
+    void SetInputAlarm(int input, int alarm) override;
+    void SetOutputOn(int output, int on) override;
+    void SetInputValues(int input, const LONGLONG values[10]) override;
     // On the video queue: {all inputs and outputs, 0}, then every present
     // input, then every present output (dropped while not connected).
     void Resync();

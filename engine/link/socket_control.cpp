@@ -1,5 +1,8 @@
 #include "engine/link/socket_control.h"
 
+#include "engine/audio/audio_reports.h"
+#include "engine/camera/camera_reports.h"
+#include "engine/inout/inout_reports.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/link/socket_base_buffer.h"
 #include "engine/wire/wire_catalogue.h"
@@ -28,17 +31,17 @@ int CSocketControl::HandleLinkMessage(int type, const BYTE* payload, int length)
         OnStateEvent(payload);
         break;
     case ctl::PtzDone:
-        m_state->OnPtzDone(LayoutAt<ctl::MsgPtzDone>(payload)->camera);
+        m_state->CameraReports().OnPtzDone(LayoutAt<ctl::MsgPtzDone>(payload)->camera);
         break;
     case ctl::InputValues: {
         const ctl::MsgInputValues* message = LayoutAt<ctl::MsgInputValues>(payload);
         LONGLONG values[10];
         for (int i = 0; i < 10; ++i) values[i] = message->values[i].Get();
-        m_state->SetInputValues(message->input, values);
+        m_state->InoutReports().SetInputValues(message->input, values);
         break;
     }
     case ctl::AudioData:
-        m_state->OnAudioData(payload, length);
+        m_state->AudioReports().OnAudioData(payload, length);
         break;
     case ctl::StatusMasks:
         OnStatusMasks(payload);
@@ -47,7 +50,7 @@ int CSocketControl::HandleLinkMessage(int type, const BYTE* payload, int length)
         const ctl::MsgPtzAvailable* message = LayoutAt<ctl::MsgPtzAvailable>(payload);
         const uint32_t camera = message->camera.Get();
         if (CAppcCoreConnectionState::IsObjectIndex(camera))
-            m_state->OnPtzAvailable(static_cast<int>(camera), message->bits, sizeof(message->bits));
+            m_state->CameraReports().OnPtzAvailable(static_cast<int>(camera), message->bits, sizeof(message->bits));
         break;
     }
     case ctl::PtzNames:
@@ -83,17 +86,19 @@ void CSocketControl::OnStateEvent(const BYTE* payload) {
     const uint32_t index = event->index.Get();
     if (!CAppcCoreConnectionState::IsObjectIndex(index)) return;
     const int i = static_cast<int>(index);
+    ICameraReports& cameras = m_state->CameraReports();
+    IInoutReports& inout = m_state->InoutReports();
     switch (event->code.Get()) {
-    case ctl::kOutputOn: m_state->SetOutputOn(i, 1); break;
-    case ctl::kOutputOff: m_state->SetOutputOn(i, 0); break;
-    case ctl::kInputActiveOn: m_state->SetInputActive(i, 1); break;
-    case ctl::kInputActiveOff: m_state->SetInputActive(i, 0); break;
-    case ctl::kDomeOn: m_state->SetDomeValue(i, 1); break;
-    case ctl::kDomeOff: m_state->SetDomeValue(i, 0); break;
-    case ctl::kCameraFlagDClear: m_state->SetCameraStatusD(i, 0); break;
-    case ctl::kCameraFlagDSet: m_state->SetCameraStatusD(i, 1); break;
-    case ctl::kInputAlarmOn: m_state->SetInputAlarm(i, 1); break;
-    case ctl::kInputAlarmOff: m_state->SetInputAlarm(i, 0); break;
+    case ctl::kOutputOn: inout.SetOutputOn(i, 1); break;
+    case ctl::kOutputOff: inout.SetOutputOn(i, 0); break;
+    case ctl::kInputActiveOn: inout.SetInputActive(i, 1); break;
+    case ctl::kInputActiveOff: inout.SetInputActive(i, 0); break;
+    case ctl::kDomeOn: cameras.OnDomeStateEvent(i, 1); break;
+    case ctl::kDomeOff: cameras.OnDomeStateEvent(i, 0); break;
+    case ctl::kCameraFlagDClear: cameras.OnStatusDEvent(i, 0); break;
+    case ctl::kCameraFlagDSet: cameras.OnStatusDEvent(i, 1); break;
+    case ctl::kInputAlarmOn: inout.SetInputAlarm(i, 1); break;
+    case ctl::kInputAlarmOff: inout.SetInputAlarm(i, 0); break;
     default: break;   // 14..17 and any other code
     }
 }
@@ -101,12 +106,12 @@ void CSocketControl::OnStateEvent(const BYTE* payload) {
 void CSocketControl::OnStatusMasks(const BYTE* payload) {
     if (Params().archiveFlag) return;
     const ctl::MsgStatusMasks* masks = LayoutAt<ctl::MsgStatusMasks>(payload);
-    const uint32_t a = masks->cameraStatusA.Get(), b = masks->cameraStatusB.Get(), c = masks->cameraStatusC.Get();
-    for (int i = 0; i < CAppcCoreConnectionState::kCameraCount; ++i)
-        m_state->SetCameraStatus(i, (a >> i) & 1, (b >> i) & 1, (c >> i) & 1);
+    m_state->CameraReports().OnStatusMasks(masks->cameraStatusA.Get(), masks->cameraStatusB.Get(),
+                                           masks->cameraStatusC.Get());
     const uint32_t audioA = masks->audioStatusA.Get(), audioB = masks->audioStatusB.Get();
+    IAudioReports& audio = m_state->AudioReports();
     for (int i = 0; i < CAppcCoreConnectionState::kAudioCount; ++i)
-        m_state->SetAudioStatus(i, (audioA >> i) & 1, (audioB >> i) & 1);
+        audio.SetChannelStatus(i, (audioA >> i) & 1, (audioB >> i) & 1);
     m_state->GetStatus().SetLastStatusTick(GetTickCount());
 }
 
@@ -118,7 +123,7 @@ void CSocketControl::OnPtzNames(const BYTE* payload, int length) {
         const uint32_t code = record->command.Get();
         if (!CAppcCoreConnectionState::IsObjectIndex(camera) || code >= static_cast<uint32_t>(ctl::kPtzCommandCount))
             continue;
-        m_state->OnPtzName(static_cast<int>(camera), static_cast<int>(code),
+        m_state->CameraReports().OnPtzName(static_cast<int>(camera), static_cast<int>(code),
                            static_cast<int>(record->secondValue.Get()), ReadFieldTextW(record->name, 32, 32));
     }
 }

@@ -1,5 +1,10 @@
 #include "engine/link/socket_video.h"
 
+#include "engine/archive/arch_map_reader2.h"
+#include "engine/archive/arch_media_reader20.h"
+#include "engine/audio/audio_reports.h"
+#include "engine/camera/camera_reports.h"
+#include "engine/inout/inout_reports.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/link/socket_base_buffer.h"
 #include "engine/wire/wire_catalogue.h"
@@ -29,7 +34,7 @@ const CSocketLoginLink::LINK_KIND& CSocketVideo::StreamLinkKind() {
 }
 
 CSocketVideo::CSocketVideo(CSocketVideoBuffer* queue, CAppcCoreConnectionState* state)
-    : CSocketLoginLink(kVideoLink, queue, state, true) {}
+    : CSocketLoginLink(kVideoLink, queue, state, true), m_videoQueue(queue) {}
 
 CSocketVideo::~CSocketVideo() = default;
 
@@ -42,43 +47,53 @@ int CSocketVideo::HandleLinkMessage(int type, const BYTE* payload, int length) {
         return 0;
     case vid::VideoFrame: {
         const int camera = LayoutAt<vid::MsgVideoFrameHead>(payload)->camera;
-        if (CAppcCoreConnectionState::IsObjectIndex(camera)) m_state->OnLiveFrame(camera, payload, length);
+        if (CAppcCoreConnectionState::IsObjectIndex(camera))
+            m_state->CameraReports().OnLiveFrame(camera, payload, length);
         return 0;
     }
     case vid::CameraInfo:
         return OnCameraInfo(payload);
     case vid::InoutState: {
         const vid::MsgInoutState* message = LayoutAt<vid::MsgInoutState>(payload);
-        m_state->SetInoutStates(message->inputAlarmMask.Get(), message->outputStateMask.Get());
+        IInoutReports& inout = m_state->InoutReports();
+        inout.SetInputAlarmMask(message->inputAlarmMask.Get());
+        inout.SetOutputOnMask(message->outputStateMask.Get());
         return 0;
     }
     case vid::InputName: {
         const vid::MsgInputName* message = LayoutAt<vid::MsgInputName>(payload);
         if (!CAppcCoreConnectionState::IsObjectIndex(message->input)) return ERROR_BAD_COMMAND;
-        m_state->SetInputName(message->input, NameField(message->name, sizeof(message->name)));
+        m_state->InoutReports().SetInputName(message->input, NameField(message->name, sizeof(message->name)));
         return 0;
     }
     case vid::OutputName: {
         const vid::MsgOutputName* message = LayoutAt<vid::MsgOutputName>(payload);
         if (!CAppcCoreConnectionState::IsObjectIndex(message->output)) return ERROR_BAD_COMMAND;
-        m_state->SetOutputName(message->output, NameField(message->name, sizeof(message->name)));
+        m_state->InoutReports().SetOutputName(message->output, NameField(message->name, sizeof(message->name)));
         return 0;
     }
     case vid::AudioName: {
         const vid::MsgAudioName* message = LayoutAt<vid::MsgAudioName>(payload);
         const uint32_t channel = message->channel.Get();
         if (!CAppcCoreConnectionState::IsObjectIndex(channel)) return ERROR_BAD_COMMAND;
-        m_state->SetAudioName(static_cast<int>(channel), NameField(message->name, sizeof(message->name)));
+        m_state->AudioReports().SetChannelName(static_cast<int>(channel),
+                                               NameField(message->name, sizeof(message->name)));
         return 0;
     }
     case vid::SessionTime:
         m_state->GetStatus().SetTimeLimit(static_cast<int>(LayoutAt<vid::MsgSessionTime>(payload)->seconds.Get()));
         return 0;
+    // Archive replies go to the reader registered on the video queue, which
+    // is fetched under the queue's lock and called after it is released;
+    // none registered: ignored. The readers never close the link.
     case vid::ArchMapReply:
+        if (CArchMapReader2* reader = m_videoQueue->GetMapReader()) reader->OnMapReply(payload, length);
+        return 0;
     case vid::ArchSeekReply:
+        if (CArchMediaReader20* reader = m_videoQueue->GetMediaReader()) reader->OnSeekReply(payload, length);
+        return 0;
     case vid::ArchFrame:
-        // Archive replies go to the archive reader registered on the video
-        // queue (GetMapReader / GetMediaReader); none registered: ignored.
+        if (CArchMediaReader20* reader = m_videoQueue->GetMediaReader()) reader->OnFrame(payload, length);
         return 0;
     default:
         return 0;
@@ -92,16 +107,17 @@ int CSocketVideo::OnLoginReply(const BYTE* payload) {
     if (!accepted) return error;
 
     const uint32_t version = reply->protocolVersion.Get();
+    IInoutReports& inout = m_state->InoutReports();
     if (Params().archiveFlag) {
-        m_state->SetCameraPresentMask(reply->archiveCameraMask.Get());
-        m_state->SetInputPresentMask(0);
-        m_state->SetOutputPresentMask(0);
-        m_state->SetAudioPresentMask(0);
+        m_state->CameraReports().SetPresentMask(reply->archiveCameraMask.Get());
+        inout.SetInputPresentMask(0);
+        inout.SetOutputPresentMask(0);
+        m_state->AudioReports().SetPresentMask(0);
     } else {
-        m_state->SetCameraPresentMask(reply->liveCameraMask.Get());
-        m_state->SetInputPresentMask(reply->inputMask.Get());
-        m_state->SetOutputPresentMask(reply->outputMask.Get());
-        m_state->SetAudioPresentMask(wire::LoginReplyAudioMask(*reply, version));
+        m_state->CameraReports().SetPresentMask(reply->liveCameraMask.Get());
+        inout.SetInputPresentMask(reply->inputMask.Get());
+        inout.SetOutputPresentMask(reply->outputMask.Get());
+        m_state->AudioReports().SetPresentMask(wire::LoginReplyAudioMask(*reply, version));
     }
     CConnectionStatus& status = m_state->GetStatus();
     status.SetServerName(NameField(reply->serverName, sizeof(reply->serverName)));
@@ -120,6 +136,6 @@ int CSocketVideo::OnLoginReply(const BYTE* payload) {
 int CSocketVideo::OnCameraInfo(const BYTE* payload) {
     const vid::MsgCameraInfo* info = LayoutAt<vid::MsgCameraInfo>(payload);
     if (!CAppcCoreConnectionState::IsObjectIndex(info->camera)) return ERROR_BAD_COMMAND;
-    m_state->OnCameraInfo(info->camera, info->flags.Get(), NameField(info->name, sizeof(info->name)));
+    m_state->CameraReports().OnCameraInfo(info->camera, info->flags.Get(), NameField(info->name, sizeof(info->name)));
     return 0;
 }

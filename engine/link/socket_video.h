@@ -27,4 +27,6 @@ protected:
 private:
     int OnLoginReply(const BYTE* payload);
     int OnCameraInfo(const BYTE* payload);
+
+    CSocketVideoBuffer* const m_videoQueue;   // Queue() as the video queue, where the archive readers register
 };

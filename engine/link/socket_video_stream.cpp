@@ -1,5 +1,6 @@
 #include "engine/link/socket_video_stream.h"
 
+#include "engine/camera/camera_reports.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/link/socket_video.h"
 #include "engine/wire/wire_messages.h"
@@ -12,24 +13,24 @@ CSocketVideoStream::CSocketVideoStream(int camera, CAppcCoreConnectionState* sta
       m_camera(camera), m_lastMessageTime(GetUtcNow()) {}
 
 CSocketVideoStream::~CSocketVideoStream() {
-    m_state->SetCameraStreamState(m_camera, kStreamNone);
+    m_state->CameraReports().SetStreamState(m_camera, kStreamNone);
 }
 
 void CSocketVideoStream::Connect(const ConnectParams& params) {
     m_active = 1;
-    m_state->SetCameraStreamState(m_camera, kStreamConnecting);
+    m_state->CameraReports().SetStreamState(m_camera, kStreamConnecting);
     CSocketLoginLink::Connect(params);
 }
 
 void CSocketVideoStream::ReportFailure(int) {
     m_active = 0;
-    m_state->SetCameraStreamState(m_camera, kStreamFailed);
+    m_state->CameraReports().SetStreamState(m_camera, kStreamFailed);
 }
 
 void CSocketVideoStream::OnLinkClosed(int reason) {
     m_active = 0;
     m_loggedIn = false;
-    m_state->SetCameraStreamState(m_camera, reason != 0 ? kStreamFailed : kStreamNone);
+    m_state->CameraReports().SetStreamState(m_camera, reason != 0 ? kStreamFailed : kStreamNone);
 }
 
 int CSocketVideoStream::HandleMessage(int type, const BYTE* payload, int length) {
@@ -47,7 +48,7 @@ int CSocketVideoStream::HandleLinkMessage(int type, const BYTE* payload, int len
         return 0;
     case vid::VideoFrame:
         // The camera byte of the frame is not used: this link has its camera.
-        m_state->OnLiveFrame(m_camera, payload, length);
+        m_state->CameraReports().OnLiveFrame(m_camera, payload, length);
         return 0;
     default:
         return 0;
@@ -59,13 +60,13 @@ int CSocketVideoStream::OnLoginReply(const BYTE* payload) {
     int error = LoginReplyStep(LayoutAt<vid::MsgLoginReply>(payload)->result.Get(), &accepted);
     if (!accepted) return error;
     m_loggedIn = true;
-    m_state->SetCameraStreamState(m_camera, kStreamLoggedIn);
+    m_state->CameraReports().SetStreamState(m_camera, kStreamLoggedIn);
     vid::MsgVideoEnable enable = {};
     enable.one.Set(1);
     SendNow(vid::VideoEnable, &enable, sizeof(enable));
     vid::MsgCameraActive active = {};
     active.camera.Set(static_cast<uint32_t>(m_camera));
-    active.active.Set(static_cast<uint32_t>(m_state->GetCameraActive(m_camera)));
+    active.active.Set(static_cast<uint32_t>(m_state->CameraReports().GetCameraActive(m_camera)));
     SendNow(vid::CameraActive, &active, sizeof(active));
     DrainCameraQueue();   // what the camera queued while this link logged in
     return 0;

@@ -1,5 +1,6 @@
 #include "engine/link/socket_video_thread.h"
 
+#include "engine/camera/camera_reports.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/link/socket_base_buffer.h"
 #include "engine/link/socket_threads.h"
@@ -65,7 +66,7 @@ void CSocketVideoThread::StreamUpkeep() {
     const LONGLONG now = GetUtcNow();
     for (size_t i = 0; i < m_streams.size(); ++i) {
         const int camera = static_cast<int>(i);
-        if (!m_state->IsCameraPresent(camera)) continue;   // an existing stream stays
+        if (!m_state->CameraReports().IsCameraPresent(camera)) continue;   // an existing stream stays
         std::unique_ptr<CSocketVideoStream>& slot = m_streams[i];
         if (!slot) {
             slot.reset(new CSocketVideoStream(camera, m_state));

@@ -4,10 +4,8 @@
 //
 // Those objects come with other parts of the library. Until each is in
 // place, the connection reaches them through this seam, so that every step
-// of its start-up, reset and tick orders is already called at its place; the
-// default parts (CAppcConnectionRecordParts) act on the records that the
-// socket threads keep in CAppcCoreConnectionState, and tests put recording
-// stand-ins here (SetEngineSeams). Each operation names the object that
+// of its start-up, reset and tick orders is already called at its place;
+// tests put recording stand-ins here (SetEngineSeams). Each operation names the object that
 // takes it over.
 #pragma once
 

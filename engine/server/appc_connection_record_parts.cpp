@@ -5,8 +5,7 @@
 #include "engine/inout/appc_core_inout.h"
 
 CAppcConnectionRecordParts::CAppcConnectionRecordParts(CAppcCoreConnectionState* state)
-    : m_state(state),
-      m_inout(new CAppcCoreInout(state, state->GetInterface(), state->GetConnection(), state->GetEnvironment())),
+    : m_inout(new CAppcCoreInout(state, state->GetInterface(), state->GetConnection(), state->GetEnvironment())),
       m_audio(new CAppcCoreAudio(state, state->GetInterface(), state->GetConnection(), state->GetEnvironment())) {}
 
 CAppcConnectionRecordParts::~CAppcConnectionRecordParts() {
@@ -51,16 +50,4 @@ int CAppcConnectionRecordParts::GetOutputCount() { return m_inout->GetOutputCoun
 ITarnOutput* CAppcConnectionRecordParts::GetOutput(int output) {
     CAppcCoreOutput* o = m_inout->GetOutput(output);
     return o ? o->GetInterface() : nullptr;
-}
-
-bool CAppcConnectionRecordParts::IsCameraPresent(int camera) {
-    return m_state->IsCameraPresent(camera) != 0;
-}
-
-void CAppcConnectionRecordParts::SetCameraStreamStateCode(int camera, int code) {
-    m_state->SetCameraStreamState(camera, code);
-}
-
-void CAppcConnectionRecordParts::VideoResetAll() {
-    m_state->ResetRecords();
 }

@@ -1,9 +1,8 @@
-// The connection's parts while the camera and archive objects are not in
-// place: camera presence and stream state codes live in the records of
-// CAppcCoreConnectionState (which the socket threads already write), the
-// archive operations do nothing. The audio channels (CAppcCoreAudio) and the
-// inputs and outputs (CAppcCoreInout) are real nodes, owned here. Every
-// server has 32 cameras, inputs, outputs and audio channels.
+// The connection's parts without the camera and archive objects: the camera
+// and archive operations do nothing (no camera is present). The audio
+// channels (CAppcCoreAudio) and the inputs and outputs (CAppcCoreInout) are
+// real nodes, owned here. Every server has 32 cameras, inputs, outputs and
+// audio channels.
 #pragma once
 
 #include "engine/server/appc_connection_parts.h"
@@ -20,14 +19,13 @@ public:
     CAppcCoreAudio* GetAudioNode() override { return m_audio; }
     CAppcCoreInout* GetInoutNode() override { return m_inout; }
     void VideoResync() override {}
-    // Every record back to its initial value (cameras, inputs, outputs, audio).
-    void VideoResetAll() override;
+    void VideoResetAll() override {}
     void SendVideoEnable(int) override {}
     void UpdateArchiveCameraMask() override {}
     int GetCameraCount() override { return 32; }
     bool HasCamera(int camera) override { return camera >= 0 && camera < 32; }
-    bool IsCameraPresent(int camera) override;
-    void SetCameraStreamStateCode(int camera, int code) override;
+    bool IsCameraPresent(int) override { return false; }
+    void SetCameraStreamStateCode(int, int) override {}
     void SetCameraDataFlag(int, int) override {}
     void PostCameraStatusText(int, int, const wchar_t*) override {}
     ITarnVideoChannel* GetVideoChannel(int) override { return nullptr; }
@@ -50,7 +48,6 @@ public:
     ITarnArchBrowser* GetArchBrowser() override { return nullptr; }
 
 private:
-    CAppcCoreConnectionState* m_state;
     CAppcCoreInout* m_inout;   // owned
     CAppcCoreAudio* m_audio;   // owned
 };

@@ -26,7 +26,6 @@ void CAppcConnectionVideoParts::VideoResync() {
 }
 
 void CAppcConnectionVideoParts::VideoResetAll() {
-    CAppcConnectionRecordParts::VideoResetAll();
     m_video->ResetAll();
 }
 
@@ -47,13 +46,11 @@ bool CAppcConnectionVideoParts::HasCamera(int camera) {
 }
 
 bool CAppcConnectionVideoParts::IsCameraPresent(int camera) {
-    CAppcCoreVideoCamera* target = m_video->GetCamera(camera);
-    return target && target->GetState().IsPresent();
+    return m_video->IsCameraPresent(camera);
 }
 
 void CAppcConnectionVideoParts::SetCameraStreamStateCode(int camera, int code) {
-    if (CAppcCoreVideoCamera* target = m_video->GetCamera(camera))
-        target->GetState().Stream().SetStreamStateCode(code);
+    m_video->SetStreamState(camera, code);
 }
 
 void CAppcConnectionVideoParts::SetCameraDataFlag(int camera, int fresh) {

@@ -25,7 +25,6 @@ public:
 
     CAppObjectEx* GetNode(int which) override;
     void VideoResync() override;
-    // The records, then every camera.
     void VideoResetAll() override;
     void SendVideoEnable(int on) override;
     void UpdateArchiveCameraMask() override;

@@ -6,7 +6,8 @@
 namespace {
 
 const WCHAR kPluginName[] = L"MJPEG VIDEO";
-const int kVideoTypes[] = {VIDEO_CODEC_MJPEG, VIDEO_CODEC_JPEG};
+const int kVideoTypes[] = {VIDEO_CODEC_MJPEG, VIDEO_CODEC_JPEG, VIDEO_CODEC_MPEG4};
+constexpr int kVideoTypeCount = sizeof(kVideoTypes) / sizeof(kVideoTypes[0]);
 // Largest creation size: 16384 a side, 64 Mpixels.
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
@@ -73,13 +74,9 @@ int VVideoDecoderMjpeg::Decode(const BYTE* data, int length, BYTE* planes[3], in
     }
 }
 
-int VVideoEncoderMjpeg::Encode(const BYTE* const planes[3], const int steps[3], int width, int height, BYTE* out,
-                               int* bytes, BYTE* frameType, int capacity) {
-    if (bytes)
-        *bytes = 0;
-    if (!out || !bytes || capacity <= 0 || !m_jpeg.Encode(planes, steps, width, height))
-        return 0;
-    const std::vector<uint8_t>& picture = m_jpeg.Output();
+// Hands an encoded picture out within the caller's capacity; every picture
+// of both encoders is a key frame.
+static int HandOutPicture(const std::vector<uint8_t>& picture, BYTE* out, int* bytes, BYTE* frameType, int capacity) {
     if (picture.size() > static_cast<size_t>(capacity))
         return 0;
     std::memcpy(out, picture.data(), picture.size());
@@ -89,16 +86,34 @@ int VVideoEncoderMjpeg::Encode(const BYTE* const planes[3], const int steps[3], 
     return 1;
 }
 
+int VVideoEncoderMjpeg::Encode(const BYTE* const planes[3], const int steps[3], int width, int height, BYTE* out,
+                               int* bytes, BYTE* frameType, int capacity) {
+    if (bytes)
+        *bytes = 0;
+    if (!out || !bytes || capacity <= 0 || !m_jpeg.Encode(planes, steps, width, height))
+        return 0;
+    return HandOutPicture(m_jpeg.Output(), out, bytes, frameType, capacity);
+}
+
+int VVideoEncoderMpeg4::Encode(const BYTE* const planes[3], const int steps[3], int width, int height, BYTE* out,
+                               int* bytes, BYTE* frameType, int capacity) {
+    if (bytes)
+        *bytes = 0;
+    if (!out || !bytes || capacity <= 0 || !m_mpeg4.Encode(planes, steps, width, height))
+        return 0;
+    return HandOutPicture(m_mpeg4.Output(), out, bytes, frameType, capacity);
+}
+
 const WCHAR* CDllVideoMjpeg::GetName() {
     return kPluginName;
 }
 
 int CDllVideoMjpeg::GetTypeCount() {
-    return 2;
+    return kVideoTypeCount;
 }
 
 int CDllVideoMjpeg::GetTypeAt(int index) {
-    return index >= 0 && index < 2 ? kVideoTypes[index] : VIDEO_CODEC_MJPEG;
+    return index >= 0 && index < kVideoTypeCount ? kVideoTypes[index] : VIDEO_CODEC_MJPEG;
 }
 
 VVideoDecoder* CDllVideoMjpeg::CreateDecoder(int type, int width, int height) {
@@ -109,7 +124,12 @@ VVideoDecoder* CDllVideoMjpeg::CreateDecoder(int type, int width, int height) {
 }
 
 VVideoEncoder* CDllVideoMjpeg::CreateEncoder(int type, int width, int height) {
-    if (!IsServedType(type) || !IsUsableSize(width, height))
+    if (!IsUsableSize(width, height))
+        return nullptr;
+    if (type == VIDEO_CODEC_MPEG4)
+        return HandOut<VVideoEncoderMpeg4, VVideoEncoder>(new (std::nothrow) VVideoEncoderMpeg4(),
+                                                          IID_VVideoEncoderMpeg4);
+    if (!IsServedType(type))
         return nullptr;
     return HandOut<VVideoEncoderMjpeg, VVideoEncoder>(new (std::nothrow) VVideoEncoderMjpeg(),
                                                       IID_VVideoEncoderMjpeg);

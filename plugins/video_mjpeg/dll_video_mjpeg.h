@@ -1,7 +1,8 @@
 // The sample Motion JPEG video plug-in's objects: the global entry object
-// with its IDllBase and IVideoFactory sides, and the decoder and encoder
-// objects over the plug-in's own JPEG codec. It serves codec type 2 (Motion
-// JPEG) and type 0 (bare and length-prefixed JFIF payloads).
+// with its IDllBase and IVideoFactory sides, the decoder and encoder objects
+// over the plug-in's own JPEG codec, and an MPEG-4 encoder. It serves codec
+// type 2 (Motion JPEG) and type 0 (bare and length-prefixed JFIF payloads)
+// both ways, and type 1 (MPEG-4 Part 2) with an encoder only.
 #pragma once
 
 #include <vector>
@@ -13,10 +14,12 @@
 
 #include "jpeg_decoder.h"
 #include "jpeg_encoder.h"
+#include "mpeg4_encoder.h"
 
 // The plug-in's own IIDs of its codec objects (the library asks for none).
 extern const IID IID_VVideoDecoderMjpeg;
 extern const IID IID_VVideoEncoderMjpeg;
+extern const IID IID_VVideoEncoderMpeg4;
 
 class VVideoDecoderMjpeg : public CUnknownObject<VVideoDecoderMjpeg, VVideoDecoder> {
 public:
@@ -64,6 +67,31 @@ public:
 
 private:
     CJpegEncoder m_jpeg;
+};
+
+// Intra-only MPEG-4 pictures; every picture is a key frame (type 1) with
+// its own stream headers. Quality A sets the quantiser.
+class VVideoEncoderMpeg4 : public CUnknownObject<VVideoEncoderMpeg4, VVideoEncoder> {
+public:
+    VVideoEncoderMpeg4() = default;
+    static REFIID Iid() { return IID_VVideoEncoderMpeg4; }
+
+    void STDMETHODCALLTYPE SetOptionA(int) override {}
+    void STDMETHODCALLTYPE SetOptionB(int) override {}
+    void STDMETHODCALLTYPE SetQualityA(int quality) override { m_mpeg4.SetQuality(quality); }
+    void STDMETHODCALLTYPE SetQualityB(int) override {}
+    void STDMETHODCALLTYPE SetOptionC(int) override {}
+    void STDMETHODCALLTYPE SetOptionD(int) override {}
+    int STDMETHODCALLTYPE Reserved9() override { return 0; }
+    void STDMETHODCALLTYPE Flush() override {}
+    // Sizes must be multiples of 8.
+    int STDMETHODCALLTYPE Encode(const BYTE* const planes[3], const int steps[3], int width, int height,
+                                 BYTE* out, int* bytes, BYTE* frameType, int capacity) override;
+
+    int Quality() const { return m_mpeg4.Quality(); }
+
+private:
+    CMpeg4Encoder m_mpeg4;
 };
 
 // The plug-in's one entry object: IDllBase and IVideoFactory.

@@ -14,3 +14,4 @@
 #include <tarn/audio.h>
 #include <tarn/inout.h>
 #include <tarn/events.h>
+#include <tarn/avi_writer.h>

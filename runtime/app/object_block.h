@@ -9,6 +9,7 @@
 
 #include <tarn/tarn_com.h>
 #include <new>
+#include <utility>
 
 // An object that frees the objects it owns on their last Release; Destroy is
 // its first virtual operation.
@@ -115,6 +116,9 @@ public:
 
 protected:
     CUnknownObject() = default;
+    // For an implementation base that takes constructor arguments.
+    template <class... Args>
+    explicit CUnknownObject(std::in_place_t, Args&&... args) : Interface(std::forward<Args>(args)...) {}
     ~CUnknownObject() = default;
     CUnknownObject(const CUnknownObject&) = delete;
     CUnknownObject& operator=(const CUnknownObject&) = delete;

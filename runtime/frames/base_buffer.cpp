@@ -71,3 +71,15 @@ void CBaseBuffer::Assign(const void* source, int n) {
     if (source && n > 0)
         memcpy(m_data, source, static_cast<size_t>(n));
 }
+
+void CBaseBuffer::Swap(CBaseBuffer& other) {
+    BYTE* data = m_data;
+    int size = m_size;
+    int capacity = m_capacity;
+    m_data = other.m_data;
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
+    other.m_data = data;
+    other.m_size = size;
+    other.m_capacity = capacity;
+}

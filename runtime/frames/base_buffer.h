@@ -29,6 +29,9 @@ public:
     // Reserve(n), size n, then n bytes copied from source (when not NULL).
     // No memory: empty buffer, nothing copied.
     void Assign(const void* source, int n);
+    // Exchanges blocks, sizes and capacities with `other`: a buffer handed
+    // out keeps its bytes while its owner goes on filling the other one.
+    void Swap(CBaseBuffer& other);
 
     BYTE* GetData() const { return m_data; }
     int GetSize() const { return m_size; }

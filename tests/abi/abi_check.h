@@ -70,5 +70,6 @@ void abi_inout_audio_suite(void);
 void abi_server_events_suite(void);
 void abi_server_suite(void);
 void abi_tasks_suite(void);
+void abi_display_suite(void);
 
 #endif /* ABI_CHECK_H */

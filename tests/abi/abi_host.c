@@ -56,6 +56,7 @@ static const struct {
     {"server events", abi_server_events_suite},
     {"server", abi_server_suite},
     {"tasks and notifiers", abi_tasks_suite},
+    {"display factory, GDI back-end, screen pattern", abi_display_suite},
 };
 
 int main(void) {

@@ -66,7 +66,7 @@ protected:
     void TakePresence() {
         DWORD mask = 0;
         for (int i = 0; i < 32; ++i)
-            if (state.IsCameraPresent(i))
+            if (reports.Camera(i).present)
                 mask |= 1u << i;
         cameras.SetPresentMask(mask);
     }
@@ -214,7 +214,7 @@ TEST_F(CameraServerTest, PerCameraStreamModeSendsTheStreamMessagesOnTheCamerasOw
     ASSERT_TRUE(PostThreadMessageA(video->m_nThreadID, kSocketStartStreams, 0, 0));
     const int stream =
         director.CallInt("wait-stream 17 1 10000 " + std::to_string(firstNewLink - 1));
-    ASSERT_TRUE(WaitUntil([&] { return state.GetCameraStreamState(17) == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Camera(17).streamState == 2; }));
     CameraRound(17);
     WaitMessages(stream, 40, 2);
     WaitMessages(ControlLink(), 24, 1);

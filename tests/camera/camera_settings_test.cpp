@@ -118,7 +118,7 @@ TEST(CameraSettingsStreamTest, ChangedFlagOnlyForADifferentRecord) {
 
 TEST(CameraSettingsTest, InitialValues) {
     CCameraSettings settings(nullptr);
-    IDisplay* display = &settings;
+    CDisplaySettings* display = &settings;
     EXPECT_EQ("", display->GetName());
     EXPECT_EQ(5, display->GetLevelA());
     EXPECT_EQ(3u, display->GetFlags());
@@ -179,14 +179,14 @@ TEST(CameraSettingsTest, DisplaySlotOrder) {
     struct Case {
         int slot, expected;
     } cases[] = {
-        {SlotOf(&IDisplay::GetName), 0},    {SlotOf(&IDisplay::GetLevelA), 1},
-        {SlotOf(&IDisplay::GetFlags), 2},   {SlotOf(&IDisplay::Unused3), 3},
-        {SlotOf(&IDisplay::GetLevelB), 4},  {SlotOf(&IDisplay::GetValueC), 5},
-        {SlotOf(&IDisplay::DeletingDestructor), 6}, {SlotOf(&IDisplay::SetNameW), 7},
-        {SlotOf(&IDisplay::SetName), 8},    {SlotOf(&IDisplay::SetLevelA), 9},
-        {SlotOf(&IDisplay::SetLevelB), 10}, {SlotOf(&IDisplay::SetFlags), 11},
-        {SlotOf(&IDisplay::SetFlag), 12},   {SlotOf(&IDisplay::Unused13), 13},
-        {SlotOf(&IDisplay::SetValueC), 14},
+        {SlotOf(&CDisplaySettings::GetName), 0},    {SlotOf(&CDisplaySettings::GetLevelA), 1},
+        {SlotOf(&CDisplaySettings::GetFlags), 2},   {SlotOf(&CDisplaySettings::Unused3), 3},
+        {SlotOf(&CDisplaySettings::GetLevelB), 4},  {SlotOf(&CDisplaySettings::GetValueC), 5},
+        {SlotOf(&CDisplaySettings::DeletingDestructor), 6}, {SlotOf(&CDisplaySettings::SetNameW), 7},
+        {SlotOf(&CDisplaySettings::SetName), 8},    {SlotOf(&CDisplaySettings::SetLevelA), 9},
+        {SlotOf(&CDisplaySettings::SetLevelB), 10}, {SlotOf(&CDisplaySettings::SetFlags), 11},
+        {SlotOf(&CDisplaySettings::SetFlag), 12},   {SlotOf(&CDisplaySettings::Unused13), 13},
+        {SlotOf(&CDisplaySettings::SetValueC), 14},
         {SlotOf(&ICameraSettings::GetName), 3}, {SlotOf(&ICameraSettings::GetLevelA), 4},
         {SlotOf(&ICameraSettings::GetFlags), 5}, {SlotOf(&ICameraSettings::TestFlags), 6},
         {SlotOf(&ICameraSettings::Unused7), 7},
@@ -194,7 +194,7 @@ TEST(CameraSettingsTest, DisplaySlotOrder) {
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
         EXPECT_EQ(cases[i].expected, cases[i].slot) << "case " << i;
     CCameraSettings settings(nullptr);
-    EXPECT_EQ(static_cast<void*>(&settings), static_cast<void*>(static_cast<IDisplay*>(&settings)))
+    EXPECT_EQ(static_cast<void*>(&settings), static_cast<void*>(static_cast<CDisplaySettings*>(&settings)))
         << "the display side is the primary table";
 }
 

@@ -260,6 +260,7 @@ void CheckClient(ITarnClientFactory* factory) {
     IAviFrameWriterEx* writer = static_cast<IAviFrameWriterEx*>(kSentinel);
     CHECK_INT("CreateAviWriter", client->CreateAviWriter(&writer), 1);
     CHECK_TRUE("... out written", writer != kSentinel);
+    CHECK_TRUE("... a writer", writer != nullptr);
     if (writer != kSentinel && writer)
         reinterpret_cast<IUnknown*>(writer)->Release();
     CHECK_INT("CreateAviWriter without out", client->CreateAviWriter(nullptr), 0);

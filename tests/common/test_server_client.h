@@ -131,7 +131,7 @@ public:
         if (ok && more) {
             more->clear();
             std::string word = line.substr(0, line.find(' '));
-            if (word == "records" || word == "links") {
+            if (word == "records" || word == "links" || word == "archive-frames") {
                 int n = atoi(rest.c_str());
                 for (int i = 0; i < n; ++i) {
                     std::string l;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/server/app_environment.h"
+#include "engine/audio/audio_reports.h"
+#include "engine/camera/camera_reports.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/events/appc_core_network_events.h"
 #include "engine/events/event_socket.h"
@@ -24,12 +26,24 @@
 #include "engine/link/socket_control.h"
 #include "engine/link/socket_video.h"
 #include "engine/link/socket_video_stream.h"
+#include "engine/archive/arch_map_reader2.h"
+#include "engine/archive/arch_media_reader20.h"
 #include "runtime/frames/frame_allocator.h"
+#include "../archive/arch_test_util.h"
 #include "../wire/wire_test_util.h"
+
+#include <psapi.h>
 
 namespace {
 
 const int kBadCommand = 22;
+
+// The archive requests pending while the video link is fuzzed: a 500-bin map
+// of this range, the seek with sequence 0 and the read with sequence 2.
+const int64_t kMapFrom = 134428032000000000LL;
+const int64_t kMapTo = kMapFrom + 863999999999LL;
+const uint32_t kSeekSequence = 0;
+const uint32_t kReadSequence = 2;
 
 void PutU32(std::vector<BYTE>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4 && at + i < v.size(); ++i)
@@ -102,6 +116,17 @@ std::vector<std::vector<BYTE>> Bodies(TestRandom& r, const Handled& h, int lengt
                     PutU32(body, at, static_cast<uint32_t>(r.Below(34)));
                     PutU32(body, at + 4, static_cast<uint32_t>(r.Below(150)));
                 }
+            if (h.type == 17 && length >= 56) {
+                // A part of the pending map: the echo and entry count match,
+                // so the counts and the coded runs reach the decoder.
+                archtest::PutLe(body, 0, static_cast<uint64_t>(kMapFrom), 8);
+                archtest::PutLe(body, 8, static_cast<uint64_t>(kMapTo), 8);
+                archtest::PutLe(body, 48, 51u | (r.Below(2) << 31), 4);
+                for (int at = 32; at <= 40; at += 4) PutU32(body, at, r.Below(4) ? r.Below(12) : r.Next());
+                PutU32(body, 52, r.Below(4) ? r.Below(4) : r.Next());
+            }
+            if (h.type == 1002 && length >= 40) PutU32(body, 32, kSeekSequence);
+            if (h.type == 1004 && length >= 64) PutU32(body, 44, kReadSequence);
             if (h.type == 37 && length >= 12 + 14) {
                 // A composite sound packet: mask, part count, rates, samples,
                 // part sizes and channels, the sizes sometimes past the data.
@@ -186,7 +211,7 @@ TEST_F(HandlerFuzzTest, ControlLink) {
 
 TEST_F(HandlerFuzzTest, ControlLinkWithAllChannelsPresent) {
     // Sound packets are cut into every channel's part.
-    state.SetAudioPresentMask(0xFFFFFFFFu);
+    state.AudioReports().SetPresentMask(0xFFFFFFFFu);
     CSocketControlBuffer queue;
     CSocketControl socket(&queue, &state);
     const Handled audio[] = {{37, kHeadPlusN, 12, 0, -1, 0}};
@@ -194,12 +219,59 @@ TEST_F(HandlerFuzzTest, ControlLinkWithAllChannelsPresent) {
              [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); });
 }
 
+// The archive readers of a video queue, enabled, with a map request, a seek
+// and a read pending.
+struct PendingReaders {
+    explicit PendingReaders(CSocketVideoBuffer* queue) {
+        queue->SetProtocolVersion(25);
+        map.SetQueue(queue);
+        media.SetQueue(queue);
+        map.Enable(TRUE, 0xFFFFFFFFu);
+        media.Enable(TRUE);
+        map.GetPart(0, 500, kMapFrom, kMapTo, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        uint32_t mask = 0;
+        media.Seek(kMapFrom, 0xFFFFFFFFu, &mask, 1, 0);                       // sequence 0
+        media.ReadFrame(nullptr, nullptr, nullptr, nullptr, nullptr, 0);     // sequence 2
+    }
+    CArchMapReader2 map;
+    CArchMediaReader20 media;
+};
+
 TEST_F(HandlerFuzzTest, VideoLink) {
-    state.SetCameraPresentMask(0xFFFFFFFFu);
+    state.CameraReports().SetPresentMask(0xFFFFFFFFu);
     CSocketVideoBuffer queue;
+    PendingReaders readers(&queue);
     CSocketVideo socket(&queue, &state);
     FuzzLink("video", kVideo, sizeof(kVideo) / sizeof(kVideo[0]), 0x5678u,
              [&](int type, const BYTE* p, int n) { return socket.HandleMessage(type, p, n); }, true);
+    EXPECT_GT(readers.media.GetQueuedFrameCount(), 0) << "frames of the pending read reached the ring";
+}
+
+SIZE_T PeakCommit() {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakPagefileUsage;
+}
+
+TEST_F(HandlerFuzzTest, CraftedArchiveMapRepliesStoreNothing) {
+    CSocketVideoBuffer queue;
+    PendingReaders readers(&queue);
+    CSocketVideo socket(&queue, &state);
+    const SIZE_T peakBefore = PeakCommit();
+    for (const archtest::NamedBody& crafted : archtest::CraftedMapBodies(kMapFrom, kMapTo)) {
+        GuardedBuffer guarded(crafted.body);
+        EXPECT_EQ(0, socket.HandleMessage(17, guarded.data(), guarded.size())) << crafted.name;
+        EXPECT_EQ(0, readers.map.GetStoredPartCount()) << crafted.name << " was stored";
+    }
+    EXPECT_LT(PeakCommit() - peakBefore, static_cast<SIZE_T>(8u << 20)) << "the crafted counts made large arrays";
+    const std::vector<BYTE> valid = archtest::ValidMapBody(kMapFrom, kMapTo);
+    GuardedBuffer guarded(valid);
+    EXPECT_EQ(0, socket.HandleMessage(17, guarded.data(), guarded.size()));
+    EXPECT_EQ(1, readers.map.GetStoredPartCount()) << "a valid part afterwards is stored";
+    std::vector<uint32_t> a;
+    EXPECT_EQ(1, readers.map.GetPart(0, 500, kMapFrom, kMapTo, nullptr, nullptr, &a, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::vector<uint32_t>(51, 5), a);
 }
 
 TEST_F(HandlerFuzzTest, StreamLink) {

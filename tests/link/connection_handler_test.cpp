@@ -29,29 +29,29 @@ TEST_F(HandlerTest, VideoMessagesFillTheRecords) {
     SendMsg(v, "MsgVideoFrame camera=2 flags=0x10 length=5 tail=0102");    // lying length: ignored
     SendMsg(v, "MsgCameraInfo camera=4 name=x size=34");                   // wrong size: ignored
     SendMsg(v, "MsgVideoFrame camera=2 flags=0x10 tail=010203");
-    ASSERT_TRUE(WaitUntil([&] { return state.GetCamera(2).liveFrames > 0; }));
-    EXPECT_EQ(1, state.GetCamera(2).liveFrames);
-    EXPECT_EQ(24, state.GetCamera(2).liveBytes);
-    const CAppcCoreConnectionState::CAMERA_RECORD camera3 = state.GetCamera(3);
+    ASSERT_TRUE(WaitUntil([&] { return reports.Camera(2).liveFrames > 0; }));
+    EXPECT_EQ(1, reports.Camera(2).liveFrames);
+    EXPECT_EQ(24, reports.Camera(2).liveBytes);
+    const CRecordingReports::CameraRecord camera3 = reports.Camera(3);
     EXPECT_EQ("Gate 3", camera3.name);
     EXPECT_EQ(0xFu, camera3.infoFlags);
     EXPECT_EQ(1, camera3.statusD) << "flag bit 3 is status flag D";
-    EXPECT_EQ("", state.GetCamera(4).name);
+    EXPECT_EQ("", reports.Camera(4).name);
     // The camera object has them too.
     EXPECT_EQ("Gate 3", Camera(3).GetState().GetName());
     EXPECT_EQ("Gate 3", Camera(3).GetSettings().GetName());
     EXPECT_EQ(1, Camera(3).GetState().GetStatusD());
     EXPECT_TRUE(Camera(7).GetState().IsPresent()) << "presence from the login reply";
     EXPECT_FALSE(Camera(8).GetState().IsPresent());
-    EXPECT_EQ("Door", state.GetInput(3).name);
-    EXPECT_EQ("Siren", state.GetOutput(1).name);
-    EXPECT_EQ(std::string(29, 'm'), state.GetAudio(2).name) << "names are read to at most 29 characters";
+    EXPECT_EQ("Door", reports.Input(3).name);
+    EXPECT_EQ("Siren", reports.Output(1).name);
+    EXPECT_EQ(std::string(29, 'm'), reports.Audio(2).name) << "names are read to at most 29 characters";
     EXPECT_EQ(120, status().GetTimeLimit());
     EXPECT_EQ(1u, limits.Count());
-    EXPECT_EQ(1, state.GetInput(0).alarm);
-    EXPECT_EQ(0, state.GetInput(1).alarm);
-    EXPECT_EQ(1, state.GetInput(2).alarm);
-    EXPECT_EQ(1, state.GetOutput(1).on);
+    EXPECT_EQ(1, reports.Input(0).alarm);
+    EXPECT_EQ(0, reports.Input(1).alarm);
+    EXPECT_EQ(1, reports.Input(2).alarm);
+    EXPECT_EQ(1, reports.Output(1).on);
     EXPECT_EQ(CConnectionStatus::kConnected, status().GetState()) << "nothing of it closed the link";
     status().TimeLimitNotifier().GetCallbackExNotifier()->Unregister(&limits, nullptr, 0);
 }
@@ -74,7 +74,7 @@ TEST_F(HandlerTest, InputNameForIndex31IsHandled) {
     PlainLogins("inputs=0xF");
     StartConnected();
     SendMsg(VideoLink(), "MsgInputName input=31 name=Last");
-    ASSERT_TRUE(WaitUntil([&] { return state.GetInput(31).name == "Last"; }));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Input(31).name == "Last"; }));
 }
 
 // An 80-byte PTZ name record as hex.
@@ -108,28 +108,28 @@ TEST_F(HandlerTest, ControlMessagesFillTheRecords) {
     SendMsg(c, "MsgStatusMasks camera_a=0x1 camera_b=0x2 camera_c=0x4 audio_a=0x8 audio_b=0x10");
     ASSERT_TRUE(WaitUntil([&] { return status().GetLastStatusTick() != 0; }));
 
-    EXPECT_EQ(1, state.GetOutput(4).on);
-    EXPECT_EQ(1, state.GetInput(5).active);
-    EXPECT_EQ(1, state.GetInput(6).alarm);
-    EXPECT_EQ(1, state.GetCamera(7).domeValue);
-    EXPECT_EQ(1, state.GetCamera(8).statusD);
-    EXPECT_EQ(0, state.GetOutput(1).on) << "the event of the wrong size changed nothing";
-    EXPECT_EQ(1, state.GetCamera(5).ptzDone);
-    const CAppcCoreConnectionState::INPUT_RECORD input2 = state.GetInput(2);
+    EXPECT_EQ(1, reports.Output(4).on);
+    EXPECT_EQ(1, reports.Input(5).active);
+    EXPECT_EQ(1, reports.Input(6).alarm);
+    EXPECT_EQ(1, reports.Camera(7).domeValue);
+    EXPECT_EQ(1, reports.Camera(8).statusD);
+    EXPECT_EQ(0, reports.Output(1).on) << "the event of the wrong size changed nothing";
+    EXPECT_EQ(1, reports.Camera(5).ptzDone);
+    const CRecordingReports::InputRecord input2 = reports.Input(2);
     EXPECT_EQ(-5, input2.values[0]);
     EXPECT_EQ(123456789012LL, input2.values[9]);
-    EXPECT_EQ(1, state.GetAudioPackets());
-    const CAppcCoreConnectionState::CAMERA_RECORD camera3 = state.GetCamera(3);
+    EXPECT_EQ(1, reports.AudioPackets());
+    const CRecordingReports::CameraRecord camera3 = reports.Camera(3);
     EXPECT_EQ(0x01, camera3.ptzAvailable[0]) << "command 0";
     EXPECT_EQ(0x20, camera3.ptzAvailable[17]) << "command 141";
-    const CAppcCoreConnectionState::CAMERA_RECORD camera1 = state.GetCamera(1);
+    const CRecordingReports::CameraRecord camera1 = reports.Camera(1);
     EXPECT_EQ(2, camera1.ptzNames) << "two whole records; code 142 and the short tail change nothing";
-    EXPECT_EQ(1, state.GetCamera(0).statusA);
-    EXPECT_EQ(0, state.GetCamera(0).statusB);
+    EXPECT_EQ(1, reports.Camera(0).statusA);
+    EXPECT_EQ(0, reports.Camera(0).statusB);
     EXPECT_EQ(1, camera1.statusB);
-    EXPECT_EQ(1, state.GetCamera(2).statusC);
-    EXPECT_EQ(1, state.GetAudio(3).statusA);
-    EXPECT_EQ(1, state.GetAudio(4).statusB);
+    EXPECT_EQ(1, reports.Camera(2).statusC);
+    EXPECT_EQ(1, reports.Audio(3).statusA);
+    EXPECT_EQ(1, reports.Audio(4).statusB);
     // The camera objects have the same.
     EXPECT_EQ(1, Camera(7).GetDomeState().GetValue());
     EXPECT_EQ(1, Camera(8).GetState().GetStatusD());
@@ -148,11 +148,11 @@ TEST_F(HandlerTest, ControlMessagesFillTheRecords) {
     const Event off[] = {{11, 4}, {13, 5}, {23, 6}, {19, 7}, {20, 8}};
     for (const Event& e : off)
         SendMsg(c, "MsgStateEvent code=" + std::to_string(e.code) + " index=" + std::to_string(e.index));
-    ASSERT_TRUE(WaitUntil([&] { return state.GetCamera(8).statusD == 0; }));
-    EXPECT_EQ(0, state.GetOutput(4).on);
-    EXPECT_EQ(0, state.GetInput(5).active);
-    EXPECT_EQ(0, state.GetInput(6).alarm);
-    EXPECT_EQ(0, state.GetCamera(7).domeValue);
+    ASSERT_TRUE(WaitUntil([&] { return reports.Camera(8).statusD == 0; }));
+    EXPECT_EQ(0, reports.Output(4).on);
+    EXPECT_EQ(0, reports.Input(5).active);
+    EXPECT_EQ(0, reports.Input(6).alarm);
+    EXPECT_EQ(0, reports.Camera(7).domeValue);
     EXPECT_EQ(0, Camera(7).GetDomeState().GetValue());
     EXPECT_EQ(0, Camera(8).GetState().GetStatusD());
     EXPECT_EQ(CConnectionStatus::kConnected, status().GetState());
@@ -196,6 +196,7 @@ public:
 TEST_F(HandlerTest, ProtocolPlugInsSeeMessagesFirstAndHearOfEachLogin) {
     CClaimingFactory factory;   // outlives the state, whose registry calls its Release
     CAppcCoreConnectionState* plugged = new CAppcCoreConnectionState();
+    CRecordingReports* pluggedReports = new CRecordingReports(*plugged);
     plugged->GetProtocols().Register(&factory);
     PlainLogins();
     plugged->GetStatus().SetConnecting();
@@ -209,15 +210,16 @@ TEST_F(HandlerTest, ProtocolPlugInsSeeMessagesFirstAndHearOfEachLogin) {
     EXPECT_EQ(2, factory.sockets) << "one protocol per control and video socket";
     EXPECT_EQ(2, factory.logins) << "each link's login is broadcast once";
     SendMsg(ControlLink(), "MsgStatusMasks camera_a=0x1");
-    ASSERT_TRUE(WaitUntil([&] { return plugged->GetCamera(0).statusA == 1; }))
+    ASSERT_TRUE(WaitUntil([&] { return pluggedReports->Camera(0).statusA == 1; }))
         << "a claimed message that the protocol lets through reaches the link's own handling";
     EXPECT_EQ(1, factory.claimed);
     SendMsg(ControlLink(), "MsgStatusMasks camera_a=0x82");
     ASSERT_TRUE(WaitUntil([&] { return plugged->GetStatus().GetState() == CConnectionStatus::kFailed; }));
     EXPECT_EQ(1234, plugged->GetStatus().GetError()) << "the protocol's result closes the link";
-    EXPECT_EQ(0, plugged->GetCamera(1).statusA) << "and the link's own handling is skipped";
+    EXPECT_EQ(0, pluggedReports->Camera(1).statusA) << "and the link's own handling is skipped";
     StopSocketThread(v);
     StopSocketThread(c);
+    delete pluggedReports;
     delete plugged;
 }
 

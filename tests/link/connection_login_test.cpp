@@ -20,12 +20,12 @@ TEST_F(LoginTest, PlainLoginsOnBothLinksConnect) {
     EXPECT_EQ(25, videoQueue.GetProtocolVersion());
     EXPECT_EQ(24, controlQueue.GetProtocolVersion()) << "each link keeps its own login's version";
     const int present[] = {1, 0, 1, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(present[i], state.IsCameraPresent(i)) << "camera " << i;
-    EXPECT_EQ(1, state.GetInput(1).present);
-    EXPECT_EQ(0, state.GetInput(2).present);
-    EXPECT_EQ(1, state.GetOutput(0).present);
-    EXPECT_EQ(1, state.GetAudio(2).present);
-    EXPECT_EQ(0, state.GetAudio(3).present);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(present[i], reports.Camera(i).present) << "camera " << i;
+    EXPECT_EQ(1, reports.Input(1).present);
+    EXPECT_EQ(0, reports.Input(2).present);
+    EXPECT_EQ(1, reports.Output(0).present);
+    EXPECT_EQ(1, reports.Audio(2).present);
+    EXPECT_EQ(0, reports.Audio(3).present);
 
     const int v = VideoLink(), c = ControlLink();
     std::vector<ServerRecord> vr = Records(v), cr = Records(c);
@@ -125,7 +125,7 @@ TEST_F(LoginTest, RepliesOfTheWrongSizeAreIgnored) {
     SendMsg(c, "MsgLoginReply result=4 size=67");
     SendMsg(c, "MsgLoginChallenge text=x size=123");
     SendMsg(c, "MsgStateEvent code=12 index=1");   // a later message shows the others were read
-    ASSERT_TRUE(WaitUntil([&] { return state.GetInput(1).active == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Input(1).active == 1; }));
     // A slow run may see the link's keep-alive (34, after 3 s of silence):
     // that answers nothing, every other message would.
     std::vector<int> sent;
@@ -173,20 +173,20 @@ TEST_F(LoginTest, ArchiveLoginUsesTheArchiveMaskAndSendsMessage15) {
     std::vector<ServerRecord> mode = RecordsOfType(v, 15);
     ASSERT_EQ(1u, mode.size());
     EXPECT_EQ("01", mode[0].hex);
-    EXPECT_EQ(0, state.IsCameraPresent(0));
-    EXPECT_EQ(1, state.IsCameraPresent(1));
-    EXPECT_EQ(1, state.IsCameraPresent(2));
-    EXPECT_EQ(0, state.GetInput(0).present);
-    EXPECT_EQ(0, state.GetOutput(0).present);
-    EXPECT_EQ(0, state.GetAudio(0).present);
+    EXPECT_EQ(0, reports.Camera(0).present);
+    EXPECT_EQ(1, reports.Camera(1).present);
+    EXPECT_EQ(1, reports.Camera(2).present);
+    EXPECT_EQ(0, reports.Input(0).present);
+    EXPECT_EQ(0, reports.Output(0).present);
+    EXPECT_EQ(0, reports.Audio(0).present);
 
     // Status masks change nothing on an archive connection, not even the tick.
     const int c = ControlLink();
     SendMsg(c, "MsgStatusMasks camera_a=0x7 audio_a=0x1");
     SendMsg(c, "MsgStateEvent code=21 index=4");
-    ASSERT_TRUE(WaitUntil([&] { return state.GetCamera(4).statusD == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Camera(4).statusD == 1; }));
     EXPECT_EQ(0u, status().GetLastStatusTick());
-    EXPECT_EQ(0, state.GetCamera(0).statusA);
+    EXPECT_EQ(0, reports.Camera(0).statusA);
 }
 
 TEST_F(LoginTest, AudioMaskIs16BitBeforeVersion22) {
@@ -195,9 +195,9 @@ TEST_F(LoginTest, AudioMaskIs16BitBeforeVersion22) {
         SCOPED_TRACE("pv " + std::to_string(c.pv));
         PlainLogins("audio=0x20005 pv=" + std::to_string(c.pv));
         StartConnected();
-        EXPECT_EQ(1, state.GetAudio(0).present);
-        EXPECT_EQ(1, state.GetAudio(2).present);
-        EXPECT_EQ(c.channel17, state.GetAudio(17).present);
+        EXPECT_EQ(1, reports.Audio(0).present);
+        EXPECT_EQ(1, reports.Audio(2).present);
+        EXPECT_EQ(c.channel17, reports.Audio(17).present);
         NextRound();
     }
 }

@@ -1,6 +1,8 @@
 // Per-camera stream mode (mode flags bit 3): one stream connection per
 // present camera, its login and messages, its 1-s keep-alive and 5-s
 // replacement, and failures that stay with the camera.
+#include "engine/camera/appc_core_video_camera.h"
+#include "engine/server/appc_connection_parts.h"
 #include "server_link_fixture.h"
 
 namespace {
@@ -34,7 +36,7 @@ TEST_F(StreamTest, OneConnectionPerPresentCameraWithItsMessages) {
     params.modeFlags = 8;
     PlainLogins("live=0x5");
     StartConnected();
-    state.SetCameraActive(0, 1);
+    state.GetParts().GetCamera(0)->GetState().SetActive(1, TRUE);   // its views want its video
     StartStreams();
     const int s0 = StreamLink(0), s2 = StreamLink(2);
     struct Expect { int link; int camera; const char* active; } streams[] = {{s0, 0, "1"}, {s2, 2, "0"}};
@@ -52,9 +54,9 @@ TEST_F(StreamTest, OneConnectionPerPresentCameraWithItsMessages) {
         EXPECT_EQ("40", DecodedField(cameraActive, "type"));
         EXPECT_EQ(std::to_string(e.camera), DecodedField(cameraActive, "camera"));
         EXPECT_EQ(e.active, DecodedField(cameraActive, "active"));
-        ASSERT_TRUE(WaitUntil([&] { return state.GetCameraStreamState(e.camera) == 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return reports.Camera(e.camera).streamState == 2; }));
     }
-    EXPECT_EQ(0, state.GetCameraStreamState(1)) << "no stream for a camera that is not present";
+    EXPECT_EQ(0, reports.Camera(1).streamState) << "no stream for a camera that is not present";
 
     // A camera's own queue goes to its own stream connection.
     state.GetCameraQueue(2)->Queue(45, "\x02\0\0\0\x32\0\0\0\0\0\0\0\0\0\0\0", 16);
@@ -62,8 +64,8 @@ TEST_F(StreamTest, OneConnectionPerPresentCameraWithItsMessages) {
     EXPECT_TRUE(RecordsOfType(s0, 45).empty());
     // A frame on a stream connection belongs to its camera, whatever its camera byte.
     SendMsg(s2, "MsgVideoFrame camera=9 flags=0x10 tail=00");
-    ASSERT_TRUE(WaitUntil([&] { return state.GetCamera(2).liveFrames == 1; }));
-    EXPECT_EQ(0, state.GetCamera(9).liveFrames);
+    ASSERT_TRUE(WaitUntil([&] { return reports.Camera(2).liveFrames == 1; }));
+    EXPECT_EQ(0, reports.Camera(9).liveFrames);
 
     // A second start makes no new slots.
     StartStreams();
@@ -73,8 +75,8 @@ TEST_F(StreamTest, OneConnectionPerPresentCameraWithItsMessages) {
     Stop();
     EXPECT_EQ("peer", director.Call("wait-closed " + std::to_string(s0)));
     EXPECT_EQ("peer", director.Call("wait-closed " + std::to_string(s2)));
-    EXPECT_EQ(0, state.GetCameraStreamState(0));
-    EXPECT_EQ(0, state.GetCameraStreamState(2));
+    EXPECT_EQ(0, reports.Camera(0).streamState);
+    EXPECT_EQ(0, reports.Camera(2).streamState);
 }
 
 TEST_F(StreamTest, ASilentStreamGetsKeepAlivesAndIsReplacedAfter5Seconds) {
@@ -116,7 +118,7 @@ TEST_F(StreamTest, AnyMessageKeepsAStreamFromBeingSilent) {
     director.Call("chatter " + std::to_string(s) + " off");
     EXPECT_TRUE(RecordsOfType(s, 10).empty()) << "no keep-alive while messages arrive";
     EXPECT_EQ(2, TestVideoLinks()) << "the stream connection was not replaced";
-    EXPECT_EQ(2, state.GetCameraStreamState(3));
+    EXPECT_EQ(2, reports.Camera(3).streamState);
 }
 
 TEST_F(StreamTest, ARefusedStreamLoginTouchesOnlyItsCamera) {
@@ -127,8 +129,8 @@ TEST_F(StreamTest, ARefusedStreamLoginTouchesOnlyItsCamera) {
     director.Call("login-nth video " + std::to_string(ServerNth("video", 2)) + "+ refuse result=2");
     StartConnected();
     StartStreams();
-    ASSERT_TRUE(WaitUntil([&] { return state.GetCameraStreamState(1) == 3; }, 8000))
-        << "got stream state " << state.GetCameraStreamState(1) << ", expected 3";
+    ASSERT_TRUE(WaitUntil([&] { return reports.Camera(1).streamState == 3; }, 8000))
+        << "got stream state " << reports.Camera(1).streamState << ", expected 3";
     Link("video", 3);   // the video thread tries again
     EXPECT_EQ(CConnectionStatus::kConnected, status().GetState());
     EXPECT_EQ(0, status().GetError()) << "a stream's failure never fails the server connection";

@@ -17,6 +17,7 @@
 #include "engine/link/socket_control_thread.h"
 #include "engine/link/socket_threads.h"
 #include "engine/link/socket_video_thread.h"
+#include "recording_reports.h"
 #include "runtime/settings/settings.h"
 #include "tarn_test_util.h"
 #include "director_fixture.h"
@@ -130,7 +131,7 @@ protected:
     void NextRound() {
         Stop();
         status().Reset();
-        state.ResetRecords();
+        reports.Reset();
         director.Call("login-reset");
         CountEarlierLinks();
         states.Clear();
@@ -206,6 +207,7 @@ protected:
 
     ConnectParams params;
     CAppcCoreConnectionState state;
+    CRecordingReports reports{state};   // what the threads hand the state's objects
     CSocketVideoBuffer videoQueue;
     CSocketControlBuffer controlQueue;
     CSocketVideoThread* video = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/media/codec_registry.h"
 #include "jpeg_pattern.h"
 #include "mjpeg_plugin.h"
+#include "recording_reports.h"
 #include "runtime/frames/frame_allocator.h"
 #include "runtime/tasks/task_thread_pool.h"
 
@@ -37,9 +38,11 @@ struct LiveTree {
         env.frameAllocator = &allocator;
         appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
         appc->Start();
+        reports.reset(new CRecordingReports(Server(0)->GetConnectionState()));
     }
     ~LiveTree() {
-        appc->Stop();
+        appc->Stop();   // ends the socket threads
+        reports.reset();
         appc.reset();
         pool.Stop();
     }
@@ -51,6 +54,7 @@ struct LiveTree {
     CFrameAllocator allocator;
     CAppEnvironment env;
     std::unique_ptr<CAppc> appc;
+    std::unique_ptr<CRecordingReports> reports;   // server 0's
 };
 
 class LiveCameras : public DirectorTest {
@@ -210,7 +214,7 @@ TEST_F(LiveCameras, FourCamerasGetNamesStatusTextsAndPictures) {
         ExpectPicture(c, sizes[c].width, sizes[c].height, 2);
         EXPECT_EQ(5u, received[c].Count()) << "two texts and three pictures announced as received";
     }
-    EXPECT_EQ(3, tree->Server(0)->GetConnectionState().GetCamera(1).liveFrames);
+    EXPECT_EQ(3, tree->reports->Camera(1).liveFrames);
 
     // A failed connection: "Error" in every buffer (type 3).
     director.Call("close " + std::to_string(video));

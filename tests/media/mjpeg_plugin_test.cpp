@@ -45,13 +45,20 @@ TEST_F(MjpegPlugin, EntryVersionAndTypes) {
     EXPECT_EQ(1, version->GetVersion());
     EXPECT_STREQ(L"MJPEG VIDEO", plugin.Base()->GetName());
     IVideoFactory* factory = plugin.Factory();
-    ASSERT_EQ(2, factory->GetTypeCount());
+    ASSERT_EQ(3, factory->GetTypeCount());
     EXPECT_EQ(2, factory->GetTypeAt(0));
     EXPECT_EQ(0, factory->GetTypeAt(1));
+    EXPECT_EQ(1, factory->GetTypeAt(2));
     EXPECT_EQ(nullptr, factory->CreateDecoder(5, 64, 48));
+    // MPEG-4 is encoded only.
+    EXPECT_EQ(nullptr, factory->CreateDecoder(1, 64, 48));
+    VVideoEncoder* mpeg4 = factory->CreateEncoder(1, 64, 48);
+    EXPECT_NE(nullptr, mpeg4);
+    if (mpeg4)
+        mpeg4->Release();
     EXPECT_EQ(nullptr, factory->CreateDecoder(2, 0, 48));
     EXPECT_EQ(nullptr, factory->CreateDecoder(2, 64, -1));
-    EXPECT_EQ(nullptr, factory->CreateEncoder(1, 64, 48));
+    EXPECT_EQ(nullptr, factory->CreateEncoder(5, 64, 48));
     EXPECT_EQ(nullptr, factory->CreateDecoder(2, 100000, 100000));
 }
 

@@ -21,6 +21,7 @@
 #include "engine/server/appc_core_network.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/server/engine_seams.h"
+#include "recording_reports.h"
 #include "runtime/tasks/tarn_task_queue.h"
 #include "test_server_client.h"
 
@@ -279,9 +280,14 @@ public:
         env.frameAllocator = &allocator;
         env.workerPool = env.uiScheduler;
         appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
+        // Without camera objects the records answer which cameras are present.
+        if (standIns)
+            for (int i = 0; i < CAppcCoreNetwork::kConnectionCount; ++i)
+                reports[i].reset(new CRecordingReports(Server(i)->GetConnectionState()));
     }
     ~EngineTree() {
-        if (started) appc->Stop();
+        if (started) appc->Stop();   // ends every socket thread
+        for (auto& r : reports) r.reset();
         appc.reset();
         SetEngineSeams(CEngineSeams());
     }
@@ -302,6 +308,8 @@ public:
     CCountingAllocator allocator;
     CAppEnvironment env;
     std::unique_ptr<CAppc> appc;
+    // Each server's reports, before the stand-ins.
+    std::unique_ptr<CRecordingReports> reports[CAppcCoreNetwork::kConnectionCount];
     bool started = false;
 };
 

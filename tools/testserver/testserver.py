@@ -55,6 +55,14 @@ Director protocol: one command a line, words separated by blanks, bytes as hex
   event-connect <port>                  ok <link>: connects to the client's event port
   event-send <link> [key=value ...]     a MsgServerEvent (addressee, text_a..text_d, value_a, value_b;
                                         type= and size= make it wrong)
+  archive-today                         ok <t>: the start of today, local time, in 100-ns units since 1601
+  archive-add <camera> <start> <count> <step> [key_every=5] [gap_at=<k>] [gap=<units>] [width=32] [height=32]
+                                        count pictures from start, step units apart (a further gap before
+                                        the k-th); every key_every-th picture of the camera is a key frame
+  archive-stretch <camera> <B|C> <from> <to>  a stretch of kind B or C
+  archive-frames <camera>               ok <n>; then "frame <index> <time> <kind> <bytes>" per picture
+  archive-clear                         forgets every camera's archive
+  archive-fault reset | <key>=<value>...  faults of the archive answers (see archive.py)
   quit                                  ok, then the server ends
 
 Values in key=value are URL-escaped (%20 for a blank).
@@ -73,6 +81,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tarnwire as w  # noqa: E402
+import archive  # noqa: E402
 
 DEFAULT_WAIT_MS = 10000
 DIRECTOR_LINE_LIMIT = 64 * 1024 * 1024
@@ -185,6 +194,7 @@ class Link:
         self.login_state = {}
         self.payload_bytes = 0
         self.stream_crc = 0
+        self.archive = archive.Session()
         sock = writer.get_extra_info("socket")
         if sock is not None:
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -209,6 +219,8 @@ class Link:
                     answer = self.server.login_for(self).on_message(self, msg_type, payload)
                     if answer:
                         await self.send(answer)
+                    if self.kind == w.VIDEO:
+                        await self.server.archive.on_message(self, msg_type, payload)
         except (ConnectionError, OSError):
             self._closed("error")
         finally:
@@ -268,6 +280,7 @@ class Server:
         self.links = {}
         self.next_link = 1
         self.logins = {}
+        self.archive = archive.Archive()
         self.nth_logins = []           # (kind, first nth, last nth or None, scenario), newest first
         self.start_time = time.monotonic()
         self.lifetime = lifetime
@@ -748,6 +761,37 @@ class Server:
             size = int(size)
             payload = (payload + bytes(max(0, size - len(payload))))[:size]
         await self.link(link_id).send(w.frame(msg_type, payload))
+
+    async def cmd_archive_today(self):
+        return archive.start_of_today()
+
+    async def cmd_archive_add(self, camera, start, count, step, *pairs):
+        values = {k: int(v, 0) for k, v in parse_pairs(pairs).items()}
+        unknown = set(values) - {"key_every", "gap_at", "gap", "width", "height"}
+        if unknown:
+            raise CommandError("unknown archive-add keys %s" % ", ".join(sorted(unknown)))
+        self.archive.add_frames(int(camera), int(start, 0), int(count), int(step, 0), **values)
+
+    async def cmd_archive_stretch(self, camera, kind, start, end):
+        if kind not in ("B", "C"):
+            raise CommandError("stretch kind B or C")
+        self.archive.add_stretch(int(camera), kind, int(start, 0), int(end, 0))
+
+    async def cmd_archive_frames(self, camera):
+        cam = self.archive.cameras.get(int(camera))
+        frames = cam.frames if cam else []
+        return ["%d" % len(frames)] + ["frame %d %d %d %d" % (f.index, f.time, f.kind, len(f.payload))
+                                       for f in frames]
+
+    async def cmd_archive_clear(self):
+        self.archive.clear()
+
+    async def cmd_archive_fault(self, *pairs):
+        if pairs == ("reset",):
+            self.archive.faults.clear()
+            self.archive.frames_sent = 0
+            return None
+        self.archive.set_faults({k: int(v, 0) for k, v in parse_pairs(pairs).items()})
 
 
 CODEC_MJPEG = 2

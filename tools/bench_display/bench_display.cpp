@@ -1,0 +1,256 @@
+// Drawing speed of the GDI display back-end: 64 cells of an 8 x 8 pattern in
+// a 1280 x 960 window, fed 704 x 576 4:2:0 pictures. Three ways, in one run:
+//   gdi_cell        CDisplayVideoGDI::DrawCell without texts (scaled and
+//                   converted straight into the DIB, BitBlt of the cell)
+//   gdi_cell_texts  the same with caption, time, date and frame rate (eight
+//                   shadowed TextOuts per cell)
+//   stretchdibits   full-size Yuv420ToBgr24, then StretchDIBits into the cell
+// For each: cells per second, this process's CPU per cell and, when
+// TARN_XVFB_PID names the X server, the X server's CPU per cell (all in ms).
+//
+//   bench_display.exe [--quick]
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/display/display_pattern.h"
+#include "client/display/display_video_gdi.h"
+#include "runtime/imaging/paint_utils.h"
+#include "runtime/imaging/picture_convert.h"
+
+namespace {
+
+constexpr int kWindowW = 1280, kWindowH = 960;
+constexpr int kPictureW = 704, kPictureH = 576;
+constexpr int kCells = 64;
+
+double Now() {
+    LARGE_INTEGER frequency, t;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / frequency.QuadPart;
+}
+
+// User + kernel time of this process, seconds.
+double ProcessCpu() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (k.QuadPart + u.QuadPart) * 1e-7;
+}
+
+// utime + stime of the X server from /proc (through Wine's Z: drive),
+// seconds; negative when unknown.
+double XServerCpu() {
+    const char* pid = getenv("TARN_XVFB_PID");
+    if (!pid || !*pid)
+        return -1;
+    std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return -1;
+    char text[1024] = {};
+    size_t n = fread(text, 1, sizeof text - 1, file);
+    fclose(file);
+    text[n] = 0;
+    const char* p = strrchr(text, ')');   // the command name may hold blanks
+    if (!p)
+        return -1;
+    // Fields after the name: state(3) ... utime(14) stime(15).
+    unsigned long long utime = 0, stime = 0;
+    int field = 2;
+    for (const char* q = p + 1; *q && field < 15; ++q) {
+        if (*q == ' ') {
+            ++field;
+            if (field == 14)
+                utime = strtoull(q + 1, nullptr, 10);
+            else if (field == 15)
+                stime = strtoull(q + 1, nullptr, 10);
+        }
+    }
+    return (utime + stime) / 100.0;   // USER_HZ
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+struct Picture {
+    Picture(int seed) : data(static_cast<size_t>(kPictureW) * kPictureH * 3 / 2) {
+        std::mt19937 rng(seed);
+        // Smooth content with noise: a moving gradient, as a camera gives.
+        for (int y = 0; y < kPictureH; ++y)
+            for (int x = 0; x < kPictureW; ++x)
+                data[y * kPictureW + x] = static_cast<BYTE>((x + y + seed * 7) / 5 + (rng() & 15));
+        for (size_t i = static_cast<size_t>(kPictureW) * kPictureH; i < data.size(); ++i)
+            data[i] = static_cast<BYTE>(96 + (rng() & 63));
+        planes[0] = data.data();
+        planes[1] = planes[0] + kPictureW * kPictureH;
+        planes[2] = planes[1] + (kPictureW / 2) * (kPictureH / 2);
+        pitches[0] = kPictureW;
+        pitches[1] = pitches[2] = kPictureW / 2;
+    }
+    std::vector<BYTE> data;
+    BYTE* planes[3];
+    int pitches[3];
+};
+
+struct Result {
+    double cellsPerSecond, cpuMsPerCell, xMsPerCell;
+};
+
+// Runs rounds of `round` (which draws all 64 cells) for about `seconds`,
+// after one warm-up round.
+Result Measure(const std::function<void()>& round, double seconds) {
+    round();
+    GdiFlush();
+    int rounds = 0;
+    double x0 = XServerCpu(), c0 = ProcessCpu(), t0 = Now();
+    double elapsed = 0;
+    do {
+        round();
+        GdiFlush();
+        ++rounds;
+        elapsed = Now() - t0;
+    } while (elapsed < seconds);
+    double c1 = ProcessCpu(), x1 = XServerCpu();
+    double cells = static_cast<double>(rounds) * kCells;
+    Result r;
+    r.cellsPerSecond = cells / elapsed;
+    r.cpuMsPerCell = (c1 - c0) * 1000 / cells;
+    r.xMsPerCell = (x0 >= 0 && x1 >= 0) ? (x1 - x0) * 1000 / cells : -1;
+    return r;
+}
+
+void Print(const char* name, const Result& r) {
+    if (r.xMsPerCell >= 0)
+        printf("%-15s %9.0f cells/s  cpu %.3f ms/cell  X server %.3f ms/cell\n", name, r.cellsPerSecond,
+               r.cpuMsPerCell, r.xMsPerCell);
+    else
+        printf("%-15s %9.0f cells/s  cpu %.3f ms/cell  X server unknown\n", name, r.cellsPerSecond, r.cpuMsPerCell);
+    fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = (argc > 1 && strcmp(argv[1], "--quick") == 0) ? 0.5 : 3.0;
+    InitPalette();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TarnBenchDisplay";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "TarnBenchDisplay", "bench", WS_POPUP, 0, 0, kWindowW, kWindowH, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+    Pump();
+    RECT client;
+    GetClientRect(window, &client);
+
+    CDisplayPattern pattern;
+    pattern.ClearAreas();
+    pattern.SetLattice(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            pattern.AddArea({x, y, x + 1, y + 1});
+    int cameras[kCells];
+    for (int i = 0; i < kCells; ++i)
+        cameras[i] = i;
+
+    CDisplayVideoGDI display(window, client, GetDisplayBackgroundColor(), nullptr, "%d");
+    if (!display.Init()) {
+        printf("the GDI back-end did not start\n");
+        return 1;
+    }
+    display.SetLayout(0, &pattern, cameras);
+    display.FillBackground();
+    std::vector<Picture> pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures.emplace_back(i);
+    RECT cell;
+    display.GetCellRect(&cell, 0);
+    printf("window %ld x %ld, 8 x 8 cells of %ld x %ld, pictures %d x %d, %.1f s per figure\n", client.right,
+           client.bottom, cell.right - cell.left, cell.bottom - cell.top, kPictureW, kPictureH, seconds);
+
+    DisplayCellInfo plain = {};
+    plain.colorIndex = 3;
+    plain.name = "Camera";
+    plain.message = "";
+    plain.live = TRUE;
+    DisplayCellInfo texts = plain;
+    texts.flags = DISPLAY_CAPTION | DISPLAY_TIME_DATE | DISPLAY_FRAME_RATE;
+    texts.frameRate = 25;
+    texts.time = 130000000000000000LL;
+
+    // Cells of 159 x 119 are over 140 x 110, so they get their texts.
+    Result gdi = Measure(
+        [&] {
+            for (int c = 0; c < kCells; ++c) {
+                const Picture& p = pictures[c & 3];
+                display.DrawCell(c, kPictureW, kPictureH, p.planes, p.pitches, &plain);
+            }
+        },
+        seconds);
+    Print("gdi_cell", gdi);
+    Result gdiTexts = Measure(
+        [&] {
+            for (int c = 0; c < kCells; ++c) {
+                const Picture& p = pictures[c & 3];
+                display.DrawCell(c, kPictureW, kPictureH, p.planes, p.pitches, &texts);
+            }
+        },
+        seconds);
+    Print("gdi_cell_texts", gdiTexts);
+
+    // The plain way: the whole picture converted, then stretched by GDI.
+    int stride = GetRgb24Stride(kPictureW);
+    std::vector<BYTE> bgr(static_cast<size_t>(stride) * kPictureH);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kPictureW;
+    info.bmiHeader.biHeight = kPictureH;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    Result stretch = Measure(
+        [&] {
+            for (int c = 0; c < kCells; ++c) {
+                const Picture& p = pictures[c & 3];
+                Yuv420ToBgr24(kPictureW, kPictureH, p.planes[0], p.pitches[0], p.planes[1], p.pitches[1],
+                              p.planes[2], p.pitches[2], bgr.data() + static_cast<size_t>(stride) * (kPictureH - 1),
+                              -stride);
+                RECT r;
+                display.GetCellRect(&r, c);
+                StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, kPictureW, kPictureH,
+                              bgr.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+            }
+        },
+        seconds);
+    ReleaseDC(window, dc);
+    Print("stretchdibits", stretch);
+
+    printf("texts add %.3f ms/cell; the GDI back-end is %.1f times the StretchDIBits way\n",
+           1000 / gdiTexts.cellsPerSecond - 1000 / gdi.cellsPerSecond, gdi.cellsPerSecond / stretch.cellsPerSecond);
+    display.Close();
+    DestroyWindow(window);
+    return 0;
+}
