@@ -10,7 +10,7 @@
  *                   posts to the UI queue meanwhile (median, max), the UI
  *                   calls the subscriptions got, the time to the next
  *                   connection after the server dropped the links.
- *   memory DIR      heap outside the frame pools after a good run, after
+ *   memory DIR      private memory outside the frame pools after a good run, after
  *                   fuzzed messages then a good run, and after one big picture
  *                   per camera then a good run (pictures in DIR: small.jpg
  *                   704 x 576, big.jpg 3360 x 3360).
@@ -186,21 +186,19 @@ static int CompareDoubles(const void* a, const void* b) {
 
 /* ---- heap ---- */
 
-/* Busy bytes of every heap of the process. */
-static double HeapBusyBytes(void) {
-    HANDLE heaps[256];
-    DWORD n = GetProcessHeaps(256, heaps);
-    double busy = 0;
-    DWORD i;
-    for (i = 0; i < n && i < 256; ++i) {
-        PROCESS_HEAP_ENTRY entry;
-        if (!HeapLock(heaps[i])) continue;
-        memset(&entry, 0, sizeof(entry));
-        while (HeapWalk(heaps[i], &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
-        HeapUnlock(heaps[i]);
+/* Committed private memory of the process: every heap (large blocks
+ * included, which a heap walk does not show everywhere), stacks and the
+ * frame pools. */
+static double PrivateBytes(void) {
+    MEMORY_BASIC_INFORMATION info;
+    const char* at = NULL;
+    double bytes = 0;
+    while (VirtualQuery(at, &info, sizeof(info)) == sizeof(info)) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) bytes += (double)info.RegionSize;
+        if ((const char*)info.BaseAddress + info.RegionSize <= at) break;
+        at = (const char*)info.BaseAddress + info.RegionSize;
     }
-    return busy;
+    return bytes;
 }
 
 /* ---- the library ---- */
@@ -235,7 +233,7 @@ static void StopLibrary(void) {
 static double OutsidePools(void) {
     IFrameAllocator* allocator = factory->lpVtbl->GetFrameAllocator(factory);
     double pooled = allocator ? allocator->lpVtbl->GetPooledBytes(allocator) : 0;
-    return HeapBusyBytes() - pooled;
+    return PrivateBytes() - pooled;
 }
 
 static int WaitState(int state, DWORD ms) {
@@ -264,7 +262,11 @@ static int Connect(int first) {
     videoLink = DirectorInt(&director, line);
     snprintf(line, sizeof(line), "wait-link control %d", ++nthControl);
     controlLink = DirectorInt(&director, line);
-    return videoLink > 0 && controlLink > 0;
+    if (videoLink <= 0 || controlLink <= 0) return 0;
+    /* Status once a second, as a server sends it, keeps the link alive. */
+    snprintf(line, sizeof(line), "chatter %d 1000 43 %056d", controlLink, 0);
+    DirectorCall(&director, line, NULL, 0);
+    return 1;
 }
 
 static void Logins(void) {
@@ -485,19 +487,22 @@ static LONG DecodedSum(void) {
     return sum;
 }
 
-/* Sends `count` pictures to every camera and waits until they were decoded. */
-static void SendPictures(const char* file, int width, int height, int count) {
+/* Sends `count` pictures to each of the first `cameras` cameras and waits
+ * until they were decoded. */
+static void SendPictures(const char* file, int width, int height, int cameras, int count) {
     char line[600];
     LONG before = DecodedSum();
     double end;
-    int round;
+    int round, c;
     for (round = 0; round < count; ++round) {
-        snprintf(line, sizeof(line), "send-picture %d all %d %d %s", videoLink, width, height, file);
-        DirectorCall(&director, line, NULL, 0);
+        for (c = 0; c < cameras; ++c) {
+            snprintf(line, sizeof(line), "send-picture %d %d %d %d %s", videoLink, c, width, height, file);
+            DirectorCall(&director, line, NULL, 0);
+        }
         Pump(40);
     }
     end = NowMs() + 30000;
-    while (DecodedSum() - before < 32L * count && NowMs() < end) Pump(20);
+    while (DecodedSum() - before < (LONG)cameras * count && NowMs() < end) Pump(20);
 }
 
 static void Disconnect(void) {
@@ -513,7 +518,7 @@ static double GoodRun(const char* small) {
         return -1;
     }
     WatchCameras();
-    SendPictures(small, 704, 576, 10);
+    SendPictures(small, 704, 576, 4, 10);   /* a good server with four cameras */
     Disconnect();
     Pump(2000);
     return OutsidePools();
@@ -532,14 +537,14 @@ static int Memory(const char* folder) {
 
     /* Fuzzed messages on both links; a link the client closes is replaced by
      * its next connection. */
-    for (rounds = 0; rounds < 40; ++rounds) {
+    for (rounds = 0; rounds < 20; ++rounds) {
         int got;
         Logins();
         if (!Connect(1)) break;
-        snprintf(line, sizeof(line), "fuzz %d %d 300 %s", videoLink, 1000 + rounds, small);
+        snprintf(line, sizeof(line), "fuzz %d %d 2000 %s", videoLink, 1000 + rounds, small);
         got = DirectorInt(&director, line);
         sent += got > 0 ? got : 0;
-        snprintf(line, sizeof(line), "fuzz %d %d 300", controlLink, 5000 + rounds);
+        snprintf(line, sizeof(line), "fuzz %d %d 2000", controlLink, 5000 + rounds);
         got = DirectorInt(&director, line);
         sent += got > 0 ? got : 0;
         Pump(100);
@@ -552,8 +557,10 @@ static int Memory(const char* folder) {
     Logins();
     if (Connect(1)) {
         WatchCameras();
-        SendPictures(big, 3360, 3360, 1);
-        printf("memory: with one 3360 x 3360 picture per camera: %.2f MB\n", OutsidePools() / 1048576);
+        LONG before = DecodedSum();
+        SendPictures(big, 3360, 3360, 32, 1);
+        printf("memory: with one 3360 x 3360 picture per camera (%ld decoded, state %d): %.2f MB\n",
+               DecodedSum() - before, server->lpVtbl->GetState(server), OutsidePools() / 1048576);
         Disconnect();
     }
     large = GoodRun(small);
