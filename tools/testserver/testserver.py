@@ -700,11 +700,11 @@ class Server:
                 message = w.find(link.kind, w.TO_CLIENT, msg_type)
                 size = message.size if message else 16
                 pick = rng.random()
-                if pick < 0.3:
+                if pick < 0.8:
                     length = size
-                elif pick < 0.6:
+                elif pick < 0.9:
                     length = rng.randrange(0, 2 * size + 2)
-                elif pick < 0.95:
+                elif pick < 0.98:
                     length = rng.randrange(0, 70000)
                 else:
                     length = rng.randrange(70000, 1000000)
