@@ -15,3 +15,5 @@
 #include <tarn/inout.h>
 #include <tarn/events.h>
 #include <tarn/avi_writer.h>
+#include <tarn/video_view.h>
+#include <tarn/audio_player.h>
