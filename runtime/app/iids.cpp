@@ -15,3 +15,4 @@
 #include <tarn/inout.h>
 #include <tarn/events.h>
 #include <tarn/avi_writer.h>
+#include <tarn/arch_browser.h>
