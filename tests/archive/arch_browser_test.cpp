@@ -148,6 +148,8 @@ protected:
             }
             view.SetFlagB(views[c], TRUE);
         }
+        // The shown cameras reach the browser through the UI queue.
+        if (archiveFlag) ASSERT_TRUE(PumpUntil([&] { return Facade().Browser().GetCameraMask() == 0x5; }));
     }
 
     std::vector<ServerRecord> Sent(int type) {
@@ -242,6 +244,23 @@ TEST_F(ArchBrowserTest, SeekOfAllShownCamerasLeavesThePictureAtTheTime) {
     EXPECT_GE(positions.Count(), 1u) << "a finished seek notifies at once";
 }
 
+TEST_F(ArchBrowserTest, ADependentFrameRightAfterARepositionIsDroppedByTheGate) {
+    ASSERT_NO_FATAL_FAILURE(Connect(1));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<int64_t> f0 = ServerTimes(0);
+    Facade().Browser().SetCameraMask(0x1);
+    ASSERT_TRUE(WaitIdle());
+    director.Call("archive-fault seek_dependent=1");   // the server starts at picture 8, a dependent one
+    browser->Seek(-1, f0[7]);
+    ASSERT_TRUE(WaitIdle());
+    PumpUntil([&] { return false; }, 300);
+    EXPECT_EQ(0, LastPictureTime(0)) << "the dependent frame waited for an independent one";
+    director.Call("archive-fault reset");
+    browser->Seek(-1, f0[7]);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PumpUntil([&] { return LastPictureTime(0) == f0[7]; })) << "from the key frame it decodes";
+}
+
 TEST_F(ArchBrowserTest, SeekOfOneCameraSnapsToItsFirstPictureAtOrAfterTheTime) {
     ASSERT_NO_FATAL_FAILURE(Connect(1));
     ASSERT_TRUE(WaitIdle());
@@ -331,11 +350,12 @@ TEST_F(ArchBrowserTest, FailedSeeksAndFramesEndTheRequestOrThePlayback) {
     const size_t seeks = Sent(1001).size();
     browser->Play();
     ASSERT_TRUE(PumpUntil([&] { return browser->GetPlayState() == TARN_ARCH_STOPPED; }));
-    ASSERT_TRUE(PumpUntil([&] { return Sent(1001).size() > seeks; }));
-    const ServerRecord last = Sent(1001).back();
-    EXPECT_EQ("1", Field(last, "camera_mask")) << "camera 0";
-    EXPECT_EQ("0", Field(last, "target"));
     ASSERT_TRUE(WaitIdle());
+    // The error path seeks camera 0 to time 0 (then the shown cameras at its first picture).
+    const std::vector<ServerRecord> after = Sent(1001);
+    ASSERT_GT(after.size(), seeks);
+    EXPECT_EQ("1", Field(after[seeks], "camera_mask")) << "camera 0";
+    EXPECT_EQ("0", Field(after[seeks], "target"));
 }
 
 TEST_F(ArchBrowserTest, WithoutTheArchiveFlagNoArchiveMessageIsSent) {
@@ -419,6 +439,58 @@ TEST_F(ArchBrowserTest, DueTimesFollowTheRecordedIntervals) {
         }
     }
     Facade().Browser().SetWakeObserver(nullptr);
+}
+
+TEST_F(ArchBrowserTest, PositionNotificationsDuringPlayComeAtMostEvery200Ms) {
+    ASSERT_NO_FATAL_FAILURE(Connect(1));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<int64_t> f0 = ServerTimes(0);
+    Facade().Browser().SetCameraMask(0x1);
+    browser->Seek(-1, t0);
+    ASSERT_TRUE(WaitIdle());
+    const size_t before = positions.Count();
+    browser->Play();
+    ASSERT_TRUE(PumpUntil([&] { return browser->GetPosition() >= f0[19]; }));   // 19 frames, 760 ms
+    const std::vector<DWORD> ticks = positions.Ticks();
+    browser->Stop();
+    ASSERT_GT(ticks.size(), before + 1) << "playing 25 frames a second notifies the position";
+    EXPECT_LE(ticks.size() - before, 5u);
+    for (size_t k = before + 1; k < ticks.size(); ++k)
+        EXPECT_GT(ticks[k] - ticks[k - 1], 190u) << "notification " << k;
+}
+
+// Disconnects its server when called on the browser's timer thread.
+class CDisconnectOnTimerThread final : public ICallbackEx {
+public:
+    CDisconnectOnTimerThread(ITarnServer* server, DWORD timerThread) : m_server(server), m_thread(timerThread) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        if (out) *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
+        if (GetCurrentThreadId() == m_thread && !InterlockedExchange(&called, 1)) m_server->Disconnect();
+        return 0;
+    }
+    volatile LONG called = 0;
+
+private:
+    ITarnServer* m_server;
+    DWORD m_thread;
+};
+
+TEST_F(ArchBrowserTest, ADisconnectFromACallbackOnTheTimerThreadIsDeferred) {
+    ASSERT_NO_FATAL_FAILURE(Connect(1));
+    ASSERT_TRUE(WaitIdle());
+    CDisconnectOnTimerThread callback(Server(), Facade().Browser().GetTimerThreadId());
+    ASSERT_NE(0u, Facade().Browser().GetTimerThreadId());
+    browser->GetStateNotifier()->Register(&callback, nullptr, 0);
+    browser->Seek(-1, t0);   // the finished seek notifies on the timer thread
+    ASSERT_TRUE(PumpUntil([&] { return Server()->GetState() == TARN_SERVER_IDLE; })) << "disconnected, no deadlock";
+    EXPECT_EQ(1, callback.called);
+    EXPECT_FALSE(Facade().Browser().IsOpen());
+    browser->GetStateNotifier()->Unregister(&callback, nullptr, 0);
 }
 
 TEST_F(ArchBrowserTest, ReleasingTheClientEndsTheTimerThreads) {
