@@ -2,8 +2,11 @@
 # Sets up and builds everything, starts the test recording server with a feed
 # of 4 cameras streaming Motion JPEG pictures, and runs the demo host against
 # it for a set time (TARN_DEMO_SECONDS, default 10): it prints what the
-# library reports per camera, saves one decoded picture per camera as a BMP
-# file in build/demo/ and shuts the library down.
+# library reports per camera, records camera 0 with audio channel 0 for 5 s
+# into build/demo/camera0.avi (and a captioned re-encode,
+# camera0_caption.avi), saves one decoded picture per camera as a BMP file
+# in build/demo/, shuts the library down and prints ffprobe's view of the
+# recordings.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARN_BUILD:-$root/build}"
@@ -16,7 +19,7 @@ tarn_start_xvfb
 
 out="$build/demo"
 mkdir -p "$out"
-rm -f "$out"/camera_*.bmp "$out/feed.ready"
+rm -f "$out"/camera_*.bmp "$out"/camera0*.avi "$out/feed.ready"
 portfile="$(mktemp)"
 python3 "$root/tools/testserver/testserver.py" --port 0 --port-file "$portfile" \
   --lifetime $((seconds + 60)) --linger 5 ${TARN_DEMO_SERVER_ARGS:-} >"$out/server.log" 2>&1 &
@@ -58,4 +61,11 @@ status=0
 timeout $((seconds + 60)) "$root/tools/wine-run.sh" "$build/bin/tarn_demo_host.exe" 127.0.0.1 "$port" "$seconds" \
   "$cameras" "Z:${out//\//\\}" || status=$?
 ls "$out"/camera_*.bmp 2>/dev/null || true
+# The recordings as an independent reader sees them.
+for avi in "$out/camera0.avi" "$out/camera0_caption.avi"; do
+  [ -s "$avi" ] || { echo "no $avi"; status=1; continue; }
+  echo "$avi:"
+  ffprobe -v error -show_entries stream=index,codec_type,codec_name,codec_tag_string,width,height,sample_rate,duration,nb_frames \
+    -of compact "$avi" || status=1
+done
 exit $status

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 xvfb xauth googletest
       cmake ninja-build python3 x11-apps imagemagick sox
-      espeak-ng libavcodec-dev pkg-config g++ ffmpeg)
+      espeak-ng libavcodec-dev libjpeg62-turbo-dev pkg-config g++ ffmpeg)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sourced: starts a private Xvfb on a free display and exports DISPLAY;
-# tarn_stop_xvfb stops it again.
+# tarn_stop_xvfb stops it again. An argument gives the screen depth (24 when
+# none).
 tarn_start_xvfb() {
-  local n
+  local n depth="${1:-24}"
   for n in $(seq 90 140); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp >/dev/null 2>&1 &
     TARN_XVFB_PID=$!
     for _ in $(seq 1 50); do
       [ -e "/tmp/.X11-unix/X$n" ] && break

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "client/avi/avi_frame_kinds.h"
+
 #include "runtime/frames/frame_utils.h"
 #include "runtime/settings/text_utils.h"
 #include "runtime/settings/time_utils.h"
@@ -25,17 +27,6 @@ const DWORD kMp4v = FourCc('M', 'P', '4', 'V');
 const DWORD kMjpg = FourCc('M', 'J', 'P', 'G');
 const DWORD kH264 = FourCc('H', '2', '6', '4');
 
-bool IsVideoType(int type) {
-    return type == FRAME_TYPE_PICTURE || type == FRAME_TYPE_VIDEO_KEY || type == FRAME_TYPE_VIDEO_DEPENDENT ||
-           type == FRAME_TYPE_VIDEO_DEPENDENT2;
-}
-bool IsSoundType(int type) {
-    return type == FRAME_TYPE_PCM || type == FRAME_TYPE_SOUND;
-}
-bool IsKeyType(int type) {
-    return type == FRAME_TYPE_VIDEO_KEY || type == FRAME_TYPE_INDEPENDENT || type == FRAME_TYPE_TEXT ||
-           type == FRAME_TYPE_PICTURE;
-}
 bool IsPassThroughCodec(int codec) {
     return codec == FRAME_CODEC_MPEG4 || codec == FRAME_CODEC_MJPEG || codec == FRAME_CODEC_H264;
 }
@@ -161,10 +152,10 @@ bool CAviFrameWriter::IsRecorded(IFrame* frame) const {
         return false;
     IFrameMeta* meta = frame->GetMeta();
     int type = meta->GetType();
-    if (IsVideoType(type))
+    if (IsAviVideoType(type))
         return (m_settings.videoEnabled && m_settings.videoChannel == -1) ||
                meta->GetChannel() == m_settings.videoChannel;
-    if (IsSoundType(type))
+    if (IsAviSoundType(type))
         return m_settings.audioEnabled &&
                (m_settings.audioChannel == -1 || meta->GetChannel() == m_settings.audioChannel);
     return false;
@@ -243,10 +234,10 @@ bool CAviFrameWriter::IsMalformed(IFrame* frame) const {
     LONGLONG time = meta->GetTime();
     if (time < 0 || time > kLatestTime)
         return true;
-    if (IsVideoType(type))
+    if (IsAviVideoType(type))
         return meta->GetWidth() <= 0 || meta->GetHeight() <= 0 ||
                (!WritesThroughEncoder(frame) && frame->GetSize() <= 0);
-    if (IsSoundType(type)) {
+    if (IsAviSoundType(type)) {
         int samples = meta->GetValueB(), rate = meta->GetValueC();
         return samples < 0 || samples > 0x3FFFFFFF || rate <= 0 || rate > kMaxSoundRate ||
                (type == FRAME_TYPE_PCM && frame->GetSize() != samples * 2);
@@ -263,7 +254,7 @@ BOOL CAviFrameWriter::IsCompatible(IFrame* frame) {
     int type = meta->GetType();
     Placement place;
     LONGLONG cost = 0;
-    if (IsVideoType(type)) {
+    if (IsAviVideoType(type)) {
         if (m_writer.HasVideo()) {
             int w = 0, h = 0;
             ProducedSize(frame, &w, &h);
@@ -278,7 +269,7 @@ BOOL CAviFrameWriter::IsCompatible(IFrame* frame) {
         ProducedSize(frame, &w, &h);
         LONGLONG size = WritesThroughEncoder(frame) ? static_cast<LONGLONG>(w) * h * 2 + 20000 : frame->GetSize();
         cost = m_writer.VideoCost(static_cast<LONG>(place.position), static_cast<int>(size < 0x7FFFFFFF ? size : 0x7FFFFFFF));
-    } else if (IsSoundType(type)) {
+    } else if (IsAviSoundType(type)) {
         int rate = meta->GetValueC();
         if (m_writer.HasSound() && rate != m_writer.SoundRate())
             return FALSE;
@@ -309,9 +300,9 @@ BOOL CAviFrameWriter::WriteFrame(IFrame* frame) {
     LONGLONG time = meta->GetTime();
     if (m_startTime == 0 && time > 0 && time <= kLatestTime)
         m_startTime = m_lastTime = time;
-    if (IsVideoType(type))
+    if (IsAviVideoType(type))
         return IsRecorded(frame) ? WriteVideo(frame) : TRUE;
-    if (IsSoundType(type))
+    if (IsAviSoundType(type))
         return IsRecorded(frame) ? WriteSound(frame) : TRUE;
     return TRUE;
 }
@@ -378,7 +369,7 @@ BOOL CAviFrameWriter::WriteVideo(IFrame* frame) {
     Placement place;
     if (!PlaceVideo(meta->GetTime(), &place))
         return FALSE;
-    if (!m_writer.WriteVideo(prepared.Get()->GetData(), prepared.Get()->GetSize(), IsKeyType(meta->GetType()),
+    if (!m_writer.WriteVideo(prepared.Get()->GetData(), prepared.Get()->GetSize(), IsAviKeyType(meta->GetType()),
                              static_cast<LONG>(place.position)))
         return FALSE;
     m_timeOffset = place.timeOffset;

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "client/avi/avi_frame_kinds.h"
 #include "runtime/settings/text_utils.h"
 
 namespace {
@@ -10,18 +11,6 @@ namespace {
 constexpr LONGLONG kRollBytes = 0x40000000;
 // Frames passed on between two clean-ups of the allocator's idle frames.
 constexpr LONG kCleanupEvery = 100;
-
-bool IsVideoType(int type) {
-    return type == FRAME_TYPE_PICTURE || type == FRAME_TYPE_VIDEO_KEY || type == FRAME_TYPE_VIDEO_DEPENDENT ||
-           type == FRAME_TYPE_VIDEO_DEPENDENT2;
-}
-bool IsSoundType(int type) {
-    return type == FRAME_TYPE_PCM || type == FRAME_TYPE_SOUND;
-}
-bool CanStartFile(int type) {
-    return type == FRAME_TYPE_VIDEO_KEY || type == FRAME_TYPE_INDEPENDENT || type == FRAME_TYPE_TEXT ||
-           type == FRAME_TYPE_PICTURE;
-}
 
 }  // namespace
 
@@ -123,24 +112,24 @@ BOOL CAviFrameWriterEx::WriteFrame(IFrame* frame) {
     int type = frame ? frame->GetMeta()->GetType() : 0;
     // Video and sound that the settings keep out of the file neither roll it
     // nor start its streams.
-    bool passedOver = frame && (IsVideoType(type) || IsSoundType(type)) && !m_writer.IsRecorded(frame);
+    bool passedOver = frame && (IsAviVideoType(type) || IsAviSoundType(type)) && !m_writer.IsRecorded(frame);
     if (!passedOver) {
         if (!m_writer.IsCompatible(frame)) {
             if (!OpenNextFile())
                 return FALSE;
         } else if (frame && m_writer.GetBytesWritten() > kRollBytes &&
-                   (CanStartFile(type) || (IsSoundType(type) && !m_writer.HasVideoStream()))) {
+                   (IsAviKeyType(type) || (IsAviSoundType(type) && !m_writer.HasVideoStream()))) {
             // A file without video rolls on sound: nothing else would end it.
             if (!OpenNextFile())
                 return FALSE;
         }
         if (frame && m_activeSettings.waitKeyFrame) {
-            if (!m_videoStarted && IsVideoType(type)) {
-                if (!CanStartFile(type))
+            if (!m_videoStarted && IsAviVideoType(type)) {
+                if (!IsAviKeyType(type))
                     return TRUE;
                 m_videoStarted = TRUE;
             }
-            if (!m_soundStarted && IsSoundType(type))
+            if (!m_soundStarted && IsAviSoundType(type))
                 m_soundStarted = TRUE;
         }
     }

@@ -1,24 +1,12 @@
 #include "client/avi/caption_painter.h"
 
+#include "afx/gdi_guards.h"
 #include "runtime/frames/frame_utils.h"
 
 namespace {
 
 constexpr COLORREF kOutline = 0x404040;
 constexpr COLORREF kWhite = 0xFFFFFF;
-
-// Selects a GDI object into a DC for a scope.
-class CSelectGuard {
-public:
-    CSelectGuard(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(SelectObject(dc, object)) {}
-    ~CSelectGuard() { SelectObject(m_dc, m_previous); }
-    CSelectGuard(const CSelectGuard&) = delete;
-    CSelectGuard& operator=(const CSelectGuard&) = delete;
-
-private:
-    HDC m_dc;
-    HGDIOBJ m_previous;
-};
 
 }  // namespace
 
@@ -42,12 +30,11 @@ BOOL CCaptionPainter::Clear() {
     HDC dc = m_bitmap.GetDC();
     if (!m_bitmap.GetBitmap() || !dc || m_bitmap.GetWidth() <= 0 || m_bitmap.GetHeight() <= 0 || !m_font)
         return FALSE;
-    HBRUSH brush = CreateSolidBrush(m_background);
+    CGdiObject<HBRUSH> brush(CreateSolidBrush(m_background));
     if (!brush)
         return FALSE;
     RECT all = {0, 0, m_bitmap.GetWidth(), m_bitmap.GetHeight()};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
+    FillRect(dc, &all, brush.Get());
     return TRUE;
 }
 

@@ -3,6 +3,9 @@
 #include <new>
 
 #include "client/display/display_video_gdi.h"
+#include "client/display/display_video_ovr.h"
+#include "client/display/display_video_yuv12.h"
+#include "client/display/display_video_yuy2.h"
 
 // {5D81DA65-B976-431D-83B1-0A36619E4C7D}
 const IID IID_IDisplayFactory = {0x5D81DA65, 0xB976, 0x431D, {0x83, 0xB1, 0x0A, 0x36, 0x61, 0x9E, 0x4C, 0x7D}};
@@ -25,13 +28,23 @@ DisplayBackEnd CDisplayFactory::BackEndOfType(int type) {
 
 CDisplayVideo* CDisplayFactory::NewBackEnd(DisplayBackEnd kind, HWND window, const RECT& rect, COLORREF background,
                                            HBITMAP icons, const char* rateFormat) {
-    switch (kind) {
-    case DisplayBackEnd::kGdi:
-        return new (std::nothrow) CDisplayVideoGDI(window, rect, background, icons, rateFormat);
-    default:
-        // The DirectDraw back-ends are not part of this build.
+    // A constructor that runs out of memory (fonts' names, the rate format)
+    // throws; that is reported like a failed allocation, never past here.
+    try {
+        switch (kind) {
+        case DisplayBackEnd::kYuv12:
+            return new (std::nothrow) CDisplayVideoYUV12(window, rect, background, icons, rateFormat);
+        case DisplayBackEnd::kYuy2:
+            return new (std::nothrow) CDisplayVideoYUY2(window, rect, background, icons, rateFormat);
+        case DisplayBackEnd::kOverlay:
+            return new (std::nothrow) CDisplayVideoOVR(window, rect, background, icons, rateFormat);
+        case DisplayBackEnd::kGdi:
+            return new (std::nothrow) CDisplayVideoGDI(window, rect, background, icons, rateFormat);
+        }
+    } catch (...) {
         return nullptr;
     }
+    return nullptr;
 }
 
 IDisplayVideo* STDMETHODCALLTYPE CDisplayFactory::CreateDisplay(HWND window, const RECT* rect, COLORREF background,

@@ -4,8 +4,7 @@
 //
 // Display types: 0 "DX default" (YUV12, YUY2, overlay, then GDI), 1 "DX
 // Overlay", 2 "DX YUV12", 3 "DX YUY2", 4 "DX RGB565" (the YUY2 back-end), 5
-// "GDI", 6 "Unknown" (GDI). A type whose back-end this build does not have
-// builds the GDI back-end.
+// "GDI", 6 "Unknown" (GDI).
 #pragma once
 
 #include <afx/afx_sync.h>
@@ -57,7 +56,7 @@ public:
     // chain instead).
     static DisplayBackEnd BackEndOfType(int type);
     // A new, not yet initialised back-end of that kind; NULL when it cannot be
-    // allocated or this build does not have it.
+    // allocated.
     static CDisplayVideo* NewBackEnd(DisplayBackEnd kind, HWND window, const RECT& rect, COLORREF background,
                                      HBITMAP icons, const char* rateFormat);
 

@@ -195,20 +195,19 @@ BOOL CDisplaySurface::SetWindow(HWND window, const RECT* rect) {
 }
 
 void CDisplaySurface::SetShown(BOOL shown) {
-    CCriticalSectionLock hold(m_lock);
-    shown = shown ? TRUE : FALSE;
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    ShowFlagChanged();
+    SetShowFlag(&m_shown, shown);
 }
 
 void CDisplaySurface::SetEnabled(BOOL enabled) {
+    SetShowFlag(&m_enabled, enabled);
+}
+
+void CDisplaySurface::SetShowFlag(BOOL* flag, BOOL value) {
     CCriticalSectionLock hold(m_lock);
-    enabled = enabled ? TRUE : FALSE;
-    if (enabled == m_enabled)
+    value = value ? TRUE : FALSE;
+    if (value == *flag)
         return;
-    m_enabled = enabled;
+    *flag = value;
     ShowFlagChanged();
 }
 

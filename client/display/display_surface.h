@@ -155,6 +155,8 @@ private:
     void ApplyLayout();
     void RecountActiveChannels(bool postAlways);
     void RedrawAllLocked();
+    // Shown or enabled changed: a back-end exactly while both are set.
+    void SetShowFlag(BOOL* flag, BOOL value);
     void ShowFlagChanged();
 
     CCriticalSection m_lock;   // recursive; guards everything below

@@ -9,24 +9,6 @@ int EvenUp(int value) {
     return value + (value & 1);
 }
 
-// The window's DC for one call.
-class CWindowDc {
-public:
-    explicit CWindowDc(HWND window) : m_window(window), m_dc(GetDC(window)) {}
-    ~CWindowDc() {
-        if (m_dc)
-            ReleaseDC(m_window, m_dc);
-    }
-    CWindowDc(const CWindowDc&) = delete;
-    CWindowDc& operator=(const CWindowDc&) = delete;
-
-    HDC Get() const { return m_dc; }
-
-private:
-    HWND m_window;
-    HDC m_dc;
-};
-
 }  // namespace
 
 CDisplayVideoGDI::CDisplayVideoGDI(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
@@ -98,6 +80,16 @@ void STDMETHODCALLTYPE CDisplayVideoGDI::FillBackground() {
 
 void STDMETHODCALLTYPE CDisplayVideoGDI::DrawCell(int channel, int width, int height, BYTE* const planes[3],
                                                   const int pitches[3], const DisplayCellInfo* info) {
+    // The texts and the scaler's buffers allocate; a cell that runs out of
+    // memory is not drawn, and nothing leaves the table.
+    try {
+        DrawCellNow(channel, width, height, planes, pitches, info);
+    } catch (...) {
+    }
+}
+
+void CDisplayVideoGDI::DrawCellNow(int channel, int width, int height, BYTE* const planes[3], const int pitches[3],
+                                   const DisplayCellInfo* info) {
     RECT cell;
     m_cellMap.GetCameraRect(&cell, channel);
     if (!m_bits || !info || IsRectEmpty(&cell))

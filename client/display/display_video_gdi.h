@@ -45,6 +45,9 @@ public:
     HDC GetMemoryDc() const { return m_memoryDc; }
 
 private:
+    void DrawCellNow(int channel, int width, int height, BYTE* const planes[3], const int pitches[3],
+                     const DisplayCellInfo* info);
+
     HDC m_memoryDc;
     HGDIOBJ m_previousBitmap;   // the memory DC's bitmap before the DIB section
     HBITMAP m_dib;

@@ -35,49 +35,47 @@ void STDMETHODCALLTYPE CMultiFrameBuffer::Unlock(int camera) {
         buffer->Unlock();
 }
 
-const BITMAPINFOHEADER* STDMETHODCALLTYPE CMultiFrameBuffer::GetFormat(int camera) {
+// One read of the camera's buffer, or `empty` without one.
+template <class R>
+R CMultiFrameBuffer::Forward(int camera, R (STDMETHODCALLTYPE ICameraBuffer::*read)(), R empty) const {
     ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetFormat() : &m_emptyFormat;
+    return buffer ? (buffer->*read)() : empty;
+}
+
+const BITMAPINFOHEADER* STDMETHODCALLTYPE CMultiFrameBuffer::GetFormat(int camera) {
+    return Forward<const BITMAPINFOHEADER*>(camera, &ICameraBuffer::GetFormat, &m_emptyFormat);
 }
 
 BYTE* STDMETHODCALLTYPE CMultiFrameBuffer::GetPlane0(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetPlane0() : nullptr;
+    return Forward<BYTE*>(camera, &ICameraBuffer::GetPlane0, nullptr);
 }
 
 BYTE* STDMETHODCALLTYPE CMultiFrameBuffer::GetPlane1(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetPlane1() : nullptr;
+    return Forward<BYTE*>(camera, &ICameraBuffer::GetPlane1, nullptr);
 }
 
 BYTE* STDMETHODCALLTYPE CMultiFrameBuffer::GetPlane2(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetPlane2() : nullptr;
+    return Forward<BYTE*>(camera, &ICameraBuffer::GetPlane2, nullptr);
 }
 
 int STDMETHODCALLTYPE CMultiFrameBuffer::GetPitch0(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetPitch0() : 0;
+    return Forward<int>(camera, &ICameraBuffer::GetPitch0, 0);
 }
 
 int STDMETHODCALLTYPE CMultiFrameBuffer::GetPitch1(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetPitch1() : 0;
+    return Forward<int>(camera, &ICameraBuffer::GetPitch1, 0);
 }
 
 int STDMETHODCALLTYPE CMultiFrameBuffer::GetPitch2(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetPitch2() : 0;
+    return Forward<int>(camera, &ICameraBuffer::GetPitch2, 0);
 }
 
 LONGLONG STDMETHODCALLTYPE CMultiFrameBuffer::GetTime(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetTime() : 0;
+    return Forward<LONGLONG>(camera, &ICameraBuffer::GetTime, 0);
 }
 
 LONGLONG STDMETHODCALLTYPE CMultiFrameBuffer::GetFrameCount(int camera) {
-    ICameraBuffer* buffer = GetCameraBuffer(camera);
-    return buffer ? buffer->GetFrameCount() : 0;
+    return Forward<LONGLONG>(camera, &ICameraBuffer::GetFrameCount, 0);
 }
 
 const std::string* STDMETHODCALLTYPE CMultiFrameBuffer::GetText(int camera) {

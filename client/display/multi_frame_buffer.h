@@ -45,6 +45,9 @@ public:
     int GetCount() const { return static_cast<int>(m_buffers.size()); }
 
 private:
+    template <class R>
+    R Forward(int camera, R (STDMETHODCALLTYPE ICameraBuffer::*read)(), R empty) const;
+
     BITMAPINFOHEADER m_emptyFormat;        // 0 x 0 "yv12"
     std::vector<std::string> m_texts;      // per camera, what GetText handed out last
     std::vector<ICameraBuffer*> m_buffers; // per camera, borrowed; NULL = none

@@ -4,6 +4,7 @@
 
 #include "afx/module_state.h"
 #include "client/avi/avi_frame_writer_ex.h"
+#include "client/player/tarn_player.h"
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "engine/server/appc_core_connection.h"
@@ -58,8 +59,8 @@ CAppcCoreNetwork* CTarnClient::Network() const {
     return core ? core->GetNetwork() : nullptr;
 }
 
-// The facades come with the video window, the archive time map and the audio
-// player; until then each of their creators hands out NULL.
+// The facades come with the video window and the archive time map; until
+// then their creators hand out NULL.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
     CModuleStateGuard moduleState;
     // The bitmap passes into the view's ownership; without a view it goes now.
@@ -81,12 +82,10 @@ BOOL STDMETHODCALLTYPE CTarnClient::CreateArchMapView(ITarnArchMapView** out, LO
     return TRUE;
 }
 
-BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HWND) {
+BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HWND window) {
     CModuleStateGuard moduleState;
-    if (!out)
-        return FALSE;
-    *out = nullptr;
-    return TRUE;
+    return CreateAndHandOver(out, IID_ITarnAudioPlayer,
+                             [this, window] { return new (std::nothrow) CTarnPlayer(this, window); });
 }
 
 // The writer works on the environment's frame allocator, with a reference of

@@ -151,6 +151,9 @@ void CVideoProcess::OnFrameTask(IUnknown* context) {
     IFrame* decoded = m_decoder.Decode(frame);
     if (m_frameBuffer)
         m_frameBuffer->SetFrame(decoded);
+    // SetFrame has left the buffer's write lock: the display's subscribers
+    // draw on this thread under their own lock, then take the buffer's read
+    // lock, so firing while the write lock were held would deadlock.
     if (m_decodedNotify)
         m_decodedNotify->Fire(decoded, 0, 0, 0, 0);
     if (decoded)

@@ -3,10 +3,13 @@
 // usually a notifier subscription dispatched to the UI-thread scheduler.
 //
 // CCallbackProxy<T, A1..A5>: argument positions the handler does not take
-// have the marker type _not_used_. The instances used take either nothing or
-// one int in the second position (the low 32 bits of the subscription key).
+// have the marker type _not_used_. The instances used take nothing, one int
+// in the second position (the low 32 bits of the subscription key), or one
+// IFrame* in the first (the notification's argument object: a frame
+// notifier's frame, borrowed for the call).
 #pragma once
 
+#include <tarn/frames.h>
 #include <tarn/tasks.h>
 #include <type_traits>
 
@@ -16,9 +19,9 @@ struct _not_used_ {};
 
 class CCallbackProxyBase : public CBlockUnknown<CCallbackProxyBase, ICallbackEx> {
 public:
-    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG key, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
+    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG key, IUnknown* arg, DWORD, DWORD, DWORD, DWORD) override {
         BeforeCall();
-        Call(key);
+        Call(key, arg);
         AfterCall();
         return 0;
     }
@@ -45,7 +48,7 @@ public:
 protected:
     explicit CCallbackProxyBase(IUnknown* outer) { m_block.outer = outer; }
     ~CCallbackProxyBase() { ReleaseDispatcher(); }
-    virtual void Call(LONGLONG key) = 0;
+    virtual void Call(LONGLONG key, IUnknown* arg) = 0;
 
     ITaskQueue* m_dispatcher = nullptr;
 };
@@ -53,13 +56,16 @@ protected:
 template <class T, class A1, class A2, class A3, class A4, class A5>
 class CCallbackProxy : public CCallbackProxyBase {
     static constexpr bool kTakesKey = std::is_same<A2, int>::value;
-    static_assert(std::is_same<A1, _not_used_>::value && std::is_same<A3, _not_used_>::value &&
+    static constexpr bool kTakesFrame = std::is_same<A1, IFrame*>::value;
+    static_assert((kTakesFrame || std::is_same<A1, _not_used_>::value) && std::is_same<A3, _not_used_>::value &&
                       std::is_same<A4, _not_used_>::value && std::is_same<A5, _not_used_>::value &&
-                      (kTakesKey || std::is_same<A2, _not_used_>::value),
-                  "handlers take nothing or the key's low 32 bits");
+                      (kTakesKey || std::is_same<A2, _not_used_>::value) && !(kTakesKey && kTakesFrame),
+                  "handlers take nothing, the key's low 32 bits or the frame");
 
 public:
-    typedef typename std::conditional<kTakesKey, void (T::*)(int), void (T::*)()>::type Handler;
+    typedef typename std::conditional<
+        kTakesKey, void (T::*)(int),
+        typename std::conditional<kTakesFrame, void (T::*)(IFrame*), void (T::*)()>::type>::type Handler;
 
     CCallbackProxy(ITaskQueue* dispatcher, T* target, Handler handler, int adjustment = 0,
                    IUnknown* outer = nullptr)
@@ -68,11 +74,14 @@ public:
     }
 
 protected:
-    void Call(LONGLONG key) override {
+    void Call(LONGLONG key, IUnknown* arg) override {
         if (!m_target || !m_handler) return;
         T* target = reinterpret_cast<T*>(reinterpret_cast<char*>(m_target) + m_adjustment);
         if constexpr (kTakesKey)
             (target->*m_handler)(static_cast<int>(static_cast<DWORD>(key)));
+        else if constexpr (kTakesFrame)
+            // Frame notifiers carry the IFrame itself as their argument object.
+            (target->*m_handler)(static_cast<IFrame*>(arg));
         else
             (target->*m_handler)();
     }

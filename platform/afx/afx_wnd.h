@@ -33,7 +33,13 @@ public:
     // The CWnd bound to a window of this module, or NULL.
     static CWnd* FromHandle(HWND hwnd);
 
+    // Binds a window that a system class created to this object: from here
+    // on its messages come to WindowProc, and the class's own procedure is
+    // the default handling.
+    void SubclassNewWindow(HWND hwnd);
+
     HWND m_hWnd = nullptr;
+    WNDPROC m_superProc = nullptr;   // the class's procedure of a subclassed window
 
 protected:
     // Every message of the window comes here first; the default asks the
@@ -43,7 +49,11 @@ protected:
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // After the last message (WM_NCDESTROY); the window handle is already gone.
     virtual void PostNcDestroy() {}
+    // The default handling: the procedure the window was subclassed from
+    // (a dialog's is the dialog manager's), else the system's default.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+        if (m_superProc)
+            return ::CallWindowProcA(m_superProc, m_hWnd, message, wParam, lParam);
         return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
     }
 

@@ -1,5 +1,5 @@
-// Owners of GDI resources: a memory DC, any GDI object, and the scope guards
-// that restore what was selected into a DC or its stretch mode.
+// Owners of GDI resources: a memory DC, a window's DC, any GDI object, and the
+// scope guards that restore what was selected into a DC or its stretch mode.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,24 @@ public:
     explicit operator bool() const { return m_dc != nullptr; }
 
 private:
+    HDC m_dc;
+};
+
+// A window's device context from GetDC, released with its owner.
+class CWindowDc {
+public:
+    explicit CWindowDc(HWND window) : m_window(window), m_dc(GetDC(window)) {}
+    ~CWindowDc() {
+        if (m_dc)
+            ReleaseDC(m_window, m_dc);
+    }
+    CWindowDc(const CWindowDc&) = delete;
+    CWindowDc& operator=(const CWindowDc&) = delete;
+
+    HDC Get() const { return m_dc; }
+
+private:
+    HWND m_window;
     HDC m_dc;
 };
 

@@ -51,6 +51,16 @@ HINSTANCE GetResourceHandle() {
     return GetCurrentModuleState()->resources;
 }
 
+HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type) {
+    HINSTANCE current = GetResourceHandle();
+    if (FindResourceA(current, name, type))
+        return current;
+    HINSTANCE library = LibraryState().resources;
+    if (library && FindResourceA(library, name, type))
+        return library;
+    return current;
+}
+
 CModuleStateGuard::CModuleStateGuard() : m_previous(t_current) {
     t_current = &LibraryState();
 }

@@ -22,6 +22,11 @@ CModuleState* GetCurrentModuleState();
 // The current state's resource handle.
 HINSTANCE GetResourceHandle();
 
+// The module whose resources hold `name` of `type`: the current state's
+// resource module when it has it, else the library's; the current state's
+// when neither has it.
+HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type);
+
 // Makes the library's state current for a scope on this thread; nests.
 class CModuleStateGuard {
 public:

@@ -64,20 +64,14 @@ inline int AlignUp(int n) {
     return (n + kAlign - 1) & ~(kAlign - 1);
 }
 
-// Work area: column index table, column weight table, two filtered rows.
+// Work area: two filtered rows.
 struct ResizeWork {
-    int32_t* x;
-    int32_t* weights;
     uint8_t* rows[2];
 };
 
 ResizeWork LayOut(uint8_t* buffer, int dstWidth) {
     uintptr_t p = (reinterpret_cast<uintptr_t>(buffer) + kAlign - 1) & ~static_cast<uintptr_t>(kAlign - 1);
     ResizeWork w;
-    w.x = reinterpret_cast<int32_t*>(p);
-    p += AlignUp(4 * dstWidth);
-    w.weights = reinterpret_cast<int32_t*>(p);
-    p += AlignUp(4 * dstWidth);
     w.rows[0] = reinterpret_cast<uint8_t*>(p);
     p += AlignUp(dstWidth) + kAlign;
     w.rows[1] = reinterpret_cast<uint8_t*>(p);
@@ -85,7 +79,7 @@ ResizeWork LayOut(uint8_t* buffer, int dstWidth) {
 }
 
 int WorkBytes(int dstWidth) {
-    return kAlign + 2 * AlignUp(4 * dstWidth) + 2 * (AlignUp(dstWidth) + kAlign);
+    return kAlign + 2 * (AlignUp(dstWidth) + kAlign);
 }
 
 // Linear sample position: the first of the two source pixels and the weight
@@ -128,49 +122,98 @@ int NearestPosition(int dstIndex, double factor, double shift, int n) {
     return static_cast<int>(s);  // floor for s >= 0
 }
 
-void ResizeNearest(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst, int dstStep, IppRect dstRoi,
-                   double xFactor, double yFactor, double xShift, double yShift, const ResizeWork& work) {
-    const int width = dstRoi.width;
-    bool identity = true, skip = true;  // every column, every second column
-    for (int i = 0; i < width; ++i) {
-        work.x[i] = NearestPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
-        if (work.x[i] != work.x[0] + i)
-            identity = false;
-        if (work.x[i] != work.x[0] + 2 * i)
-            skip = false;
+bool SameGeometry(const IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFactor, double yFactor,
+                  double xShift, double yShift, int interpolation) {
+    return t.interpolation == interpolation && t.roiSize.width == roiSize.width &&
+           t.roiSize.height == roiSize.height && t.dstRoi.x == dstRoi.x && t.dstRoi.y == dstRoi.y &&
+           t.dstRoi.width == dstRoi.width && t.dstRoi.height == dstRoi.height && t.xFactor == xFactor &&
+           t.yFactor == yFactor && t.xShift == xShift && t.yShift == yShift;
+}
+
+// false when memory runs out (the tables then hold no geometry).
+bool BuildTables(IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFactor, double yFactor,
+                 double xShift, double yShift, int interpolation) {
+    t.interpolation = 0;
+    const int width = dstRoi.width, height = dstRoi.height;
+    const bool linear = interpolation == kIppInterLinear;
+    try {
+        t.x.resize(width);
+        t.y.resize(height);
+        t.weights.resize(linear ? width : 0);
+        t.yFractions.resize(linear ? height : 0);
+    } catch (...) {
+        return false;
     }
+    if (linear) {
+        t.halving = roiSize.width >= 2;
+        for (int i = 0; i < width; ++i) {
+            LinearPos p = LinearPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
+            t.x[i] = p.first;
+            t.weights[i] = (256 - p.fraction) | (p.fraction << 16);
+            if (p.first != t.x[0] + 2 * i || p.fraction != 128)
+                t.halving = false;
+        }
+        for (int j = 0; j < height; ++j) {
+            LinearPos p = LinearPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+            t.y[j] = p.first;
+            t.yFractions[j] = p.fraction;
+        }
+    } else {
+        t.identity = t.skip = true;
+        for (int i = 0; i < width; ++i) {
+            t.x[i] = NearestPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
+            if (t.x[i] != t.x[0] + i)
+                t.identity = false;
+            if (t.x[i] != t.x[0] + 2 * i)
+                t.skip = false;
+        }
+        for (int j = 0; j < height; ++j)
+            t.y[j] = NearestPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+    }
+    t.roiSize = roiSize;
+    t.dstRoi = dstRoi;
+    t.xFactor = xFactor;
+    t.yFactor = yFactor;
+    t.xShift = xShift;
+    t.yShift = yShift;
+    t.interpolation = interpolation;
+    return true;
+}
+
+void ResizeNearest(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, const IppResizeTables& t) {
+    const IppRect& dstRoi = t.dstRoi;
+    const int width = dstRoi.width;
+    const int32_t* x = t.x.data();
     // Gathers of single bytes: the AVX2 gather is slower than plain loads.
-    auto skipCols = IppGetCpuLevel() >= kIppCpuSse2 ? SkipCols_SSE2 : SkipCols_C;
+    int level = IppGetCpuLevel();
+    auto skipCols = level >= kIppCpuAvx2 ? SkipCols_AVX2 : level >= kIppCpuSse2 ? SkipCols_SSE2 : SkipCols_C;
     int lastRow = -1;
     uint8_t* lastDst = nullptr;
     for (int j = 0; j < dstRoi.height; ++j) {
-        int sy = NearestPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+        int sy = t.y[j];
         uint8_t* d = dst + (dstRoi.y + j) * dstStep + dstRoi.x;
         const uint8_t* s = src + sy * srcStep;
         if (sy == lastRow)
             memcpy(d, lastDst, static_cast<size_t>(width));
-        else if (identity)
-            memcpy(d, s + work.x[0], static_cast<size_t>(width));
-        else if (skip)
-            skipCols(s + work.x[0], d, width);
+        else if (t.identity)
+            memcpy(d, s + x[0], static_cast<size_t>(width));
+        else if (t.skip)
+            skipCols(s + x[0], d, width);
         else
-            NearestCols_C(s, d, width, work.x);
+            NearestCols_C(s, d, width, x);
         lastRow = sy;
         lastDst = d;
     }
 }
 
-void ResizeLinear(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst, int dstStep, IppRect dstRoi,
-                  double xFactor, double yFactor, double xShift, double yShift, const ResizeWork& work) {
+void ResizeLinear(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, const IppResizeTables& t,
+                  const ResizeWork& work) {
+    const IppRect& dstRoi = t.dstRoi;
     const int width = dstRoi.width;
-    bool halving = roiSize.width >= 2;
-    for (int i = 0; i < width; ++i) {
-        LinearPos p = LinearPosition(dstRoi.x + i, xFactor, xShift, roiSize.width);
-        work.x[i] = p.first;
-        work.weights[i] = (256 - p.fraction) | (p.fraction << 16);
-        if (p.first != work.x[0] + 2 * i || p.fraction != 128)
-            halving = false;
-    }
+    const int32_t* x = t.x.data();
+    const int32_t* weights = t.weights.data();
+    const bool halving = t.halving;
+    const bool narrow = t.roiSize.width < 2;
     int level = IppGetCpuLevel();
     // Interpolates source row `sy` across into one of the two cached rows.
     int cached[2] = {-1, -1};
@@ -181,22 +224,22 @@ void ResizeLinear(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst
             return work.rows[1];
         int slot = (cached[0] == keep) ? 1 : 0;
         const uint8_t* s = src + sy * srcStep;
-        uint8_t* t = work.rows[slot];
+        uint8_t* r = work.rows[slot];
         if (halving) {
             if (level >= kIppCpuAvx2)
-                HalveCols_AVX2(s + work.x[0], t, width);
+                HalveCols_AVX2(s + x[0], r, width);
             else if (level >= kIppCpuSse2)
-                HalveCols_SSE2(s + work.x[0], t, width);
+                HalveCols_SSE2(s + x[0], r, width);
             else
-                HalveCols_C(s + work.x[0], t, width);
-        } else if (roiSize.width < 2 || level < kIppCpuSse2) {
-            FilterCols_C(s, t, width, work.x, work.weights);
+                HalveCols_C(s + x[0], r, width);
+        } else if (narrow || level < kIppCpuSse2) {
+            FilterCols_C(s, r, width, x, weights);
         } else {
             // AVX2 gathers lose to the SSE2 word inserts here.
-            FilterCols_SSE2(s, t, width, work.x, work.weights);
+            FilterCols_SSE2(s, r, width, x, weights);
         }
         cached[slot] = sy;
-        return t;
+        return r;
     };
     auto blend = BlendRows_C;
     auto box = HalveBox_C;
@@ -209,20 +252,20 @@ void ResizeLinear(const uint8_t* src, int srcStep, IppSize roiSize, uint8_t* dst
         box = HalveBox_AVX2;
     }
     for (int j = 0; j < dstRoi.height; ++j) {
-        LinearPos p = LinearPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+        const int first = t.y[j], fraction = t.yFractions[j];
         uint8_t* d = dst + (dstRoi.y + j) * dstStep + dstRoi.x;
-        if (p.fraction == 0) {
-            memcpy(d, filtered(p.first, -1), static_cast<size_t>(width));
-        } else if (halving && p.fraction == 128) {
+        if (fraction == 0) {
+            memcpy(d, filtered(first, -1), static_cast<size_t>(width));
+        } else if (halving && fraction == 128) {
             // Both halvings in one pass over the two source rows.
-            const uint8_t* s0 = src + p.first * srcStep + work.x[0];
+            const uint8_t* s0 = src + first * srcStep + x[0];
             box(s0, s0 + srcStep, d, width);
-        } else if (p.fraction == 256) {
-            memcpy(d, filtered(p.first + 1, -1), static_cast<size_t>(width));
+        } else if (fraction == 256) {
+            memcpy(d, filtered(first + 1, -1), static_cast<size_t>(width));
         } else {
-            const uint8_t* r0 = filtered(p.first, p.first + 1);
-            const uint8_t* r1 = filtered(p.first + 1, p.first);
-            blend(r0, r1, d, width, p.fraction);
+            const uint8_t* r0 = filtered(first, first + 1);
+            const uint8_t* r1 = filtered(first + 1, first);
+            blend(r0, r1, d, width, fraction);
         }
     }
 }
@@ -243,7 +286,15 @@ IppStatus GetResizeBufferSize(IppSize dstSize, int channels, int interpolation, 
 IppStatus ResizePlane(const uint8_t* src, IppSize srcSize, int srcStep, IppRect srcRoi, uint8_t* dst,
                       int dstStep, IppRect dstRoi, double xFactor, double yFactor, double xShift,
                       double yShift, int interpolation, uint8_t* buffer) {
-    if (!src || !dst || !buffer)
+    IppResizeTables tables;
+    return ResizePlaneKept(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift,
+                           interpolation, &tables, buffer);
+}
+
+IppStatus ResizePlaneKept(const uint8_t* src, IppSize srcSize, int srcStep, IppRect srcRoi, uint8_t* dst,
+                          int dstStep, IppRect dstRoi, double xFactor, double yFactor, double xShift,
+                          double yShift, int interpolation, IppResizeTables* tables, uint8_t* buffer) {
+    if (!src || !dst || !buffer || !tables)
         return kIppErrNull;
     if (srcSize.width <= 0 || srcSize.height <= 0 || dstRoi.width <= 0 || dstRoi.height <= 0 ||
         dstRoi.x < 0 || dstRoi.y < 0)
@@ -266,10 +317,12 @@ IppStatus ResizePlane(const uint8_t* src, IppSize srcSize, int srcStep, IppRect 
         return kIppErrSize;
     IppSize roiSize = {static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
     const uint8_t* origin = src + y0 * srcStep + x0;
-    ResizeWork work = LayOut(buffer, dstRoi.width);
+    if (!SameGeometry(*tables, roiSize, dstRoi, xFactor, yFactor, xShift, yShift, interpolation) &&
+        !BuildTables(*tables, roiSize, dstRoi, xFactor, yFactor, xShift, yShift, interpolation))
+        return kIppErrMemory;
     if (interpolation == kIppInterNearest)
-        ResizeNearest(origin, srcStep, roiSize, dst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift, work);
+        ResizeNearest(origin, srcStep, dst, dstStep, *tables);
     else
-        ResizeLinear(origin, srcStep, roiSize, dst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift, work);
+        ResizeLinear(origin, srcStep, dst, dstStep, *tables, LayOut(buffer, dstRoi.width));
     return kIppOk;
 }

@@ -13,7 +13,29 @@
 // A region one pixel wide or high repeats that pixel.
 #pragma once
 
+#include <vector>
+
 #include "ipp/ipp_types.h"
+
+// The position tables of one resize geometry: per destination column the
+// source column (linear: the first of two) and, linear only, the packed
+// weights (256 - f) | f << 16; per destination row the source row (linear:
+// the first of two) and, linear only, the row fraction 0..256. Building them
+// costs a division and a rounding per column and row, as much as the 2:1
+// row kernels themselves, so a caller resizing a stream of pictures keeps
+// them: ResizePlaneKept rebuilds them only when the geometry changes.
+struct IppResizeTables {
+    // The geometry they were built for (interpolation 0: none yet).
+    IppSize roiSize = {0, 0};
+    IppRect dstRoi = {0, 0, 0, 0};
+    double xFactor = 0, yFactor = 0, xShift = 0, yShift = 0;
+    int interpolation = 0;
+
+    std::vector<int32_t> x, weights, y, yFractions;
+    bool identity = false;  // nearest: the columns are a run of the source's
+    bool skip = false;      // nearest: every second source column
+    bool halving = false;   // linear: each column halfway between two, two apart
+};
 
 // Bytes of work area that ResizePlane needs for a destination of this size;
 // `channels` must be 1.
@@ -25,3 +47,10 @@ IppStatus GetResizeBufferSize(IppSize dstSize, int channels, int interpolation, 
 IppStatus ResizePlane(const uint8_t* src, IppSize srcSize, int srcStep, IppRect srcRoi, uint8_t* dst,
                       int dstStep, IppRect dstRoi, double xFactor, double yFactor, double xShift,
                       double yShift, int interpolation, uint8_t* buffer);
+
+// ResizePlane with the caller's position tables: used as they are when they
+// hold this geometry, else rebuilt (kIppErrMemory when that fails). The
+// result is the same either way.
+IppStatus ResizePlaneKept(const uint8_t* src, IppSize srcSize, int srcStep, IppRect srcRoi, uint8_t* dst,
+                          int dstStep, IppRect dstRoi, double xFactor, double yFactor, double xShift,
+                          double yShift, int interpolation, IppResizeTables* tables, uint8_t* buffer);

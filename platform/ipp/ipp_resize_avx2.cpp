@@ -51,6 +51,25 @@ void HalveCols_AVX2(const uint8_t* src, uint8_t* dst, int width) {
         HalveCols_SSE2(src + 2 * i, dst + i, width - i);
 }
 
+void SkipCols_AVX2(const uint8_t* src, uint8_t* dst, int width) {
+    const __m256i low = _mm256_set1_epi16(0xff);
+    int i = 0;
+    // A step reads bytes 2i .. 2i + 63 and the last one needed is
+    // 2 (width - 1), so a step starts at width - 33 at the latest; the last
+    // step may overlap the one before (it writes the same values again).
+    while (i < width - 1 && width >= 33) {
+        if (i + 33 > width)
+            i = width - 33;
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i + 32));
+        __m256i even = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(even, 0xd8));
+        i += 32;
+    }
+    if (i < width)
+        SkipCols_SSE2(src + 2 * i, dst + i, width - i);
+}
+
 namespace {
 
 inline __m256i HalvePairs(__m256i a, __m256i b) {

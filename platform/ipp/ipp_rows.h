@@ -66,6 +66,7 @@ void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x
 // dst[i] = src[2i]: nearest neighbour at half the width.
 void SkipCols_C(const uint8_t* src, uint8_t* dst, int width);
 void SkipCols_SSE2(const uint8_t* src, uint8_t* dst, int width);
+void SkipCols_AVX2(const uint8_t* src, uint8_t* dst, int width);
 
 // Largest |sample| of `length` samples (32768 for -32768).
 int MaxAbs16_C(const int16_t* src, int length);

@@ -74,9 +74,7 @@ int VVideoDecoderMjpeg::Decode(const BYTE* data, int length, BYTE* planes[3], in
     }
 }
 
-// Hands an encoded picture out within the caller's capacity; every picture
-// of both encoders is a key frame.
-static int HandOutPicture(const std::vector<uint8_t>& picture, BYTE* out, int* bytes, BYTE* frameType, int capacity) {
+int HandOutPicture(const std::vector<uint8_t>& picture, BYTE* out, int* bytes, BYTE* frameType, int capacity) {
     if (picture.size() > static_cast<size_t>(capacity))
         return 0;
     std::memcpy(out, picture.data(), picture.size());
@@ -84,24 +82,6 @@ static int HandOutPicture(const std::vector<uint8_t>& picture, BYTE* out, int* b
     if (frameType)
         *frameType = 1;
     return 1;
-}
-
-int VVideoEncoderMjpeg::Encode(const BYTE* const planes[3], const int steps[3], int width, int height, BYTE* out,
-                               int* bytes, BYTE* frameType, int capacity) {
-    if (bytes)
-        *bytes = 0;
-    if (!out || !bytes || capacity <= 0 || !m_jpeg.Encode(planes, steps, width, height))
-        return 0;
-    return HandOutPicture(m_jpeg.Output(), out, bytes, frameType, capacity);
-}
-
-int VVideoEncoderMpeg4::Encode(const BYTE* const planes[3], const int steps[3], int width, int height, BYTE* out,
-                               int* bytes, BYTE* frameType, int capacity) {
-    if (bytes)
-        *bytes = 0;
-    if (!out || !bytes || capacity <= 0 || !m_mpeg4.Encode(planes, steps, width, height))
-        return 0;
-    return HandOutPicture(m_mpeg4.Output(), out, bytes, frameType, capacity);
 }
 
 const WCHAR* CDllVideoMjpeg::GetName() {

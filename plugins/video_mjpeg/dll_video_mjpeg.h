@@ -46,52 +46,59 @@ private:
     std::vector<BYTE> m_picture;   // the planes handed out, back to back
 };
 
-class VVideoEncoderMjpeg : public CUnknownObject<VVideoEncoderMjpeg, VVideoEncoder> {
-public:
-    VVideoEncoderMjpeg() = default;
-    static REFIID Iid() { return IID_VVideoEncoderMjpeg; }
+// Copies an encoded picture out within the caller's capacity; 0 when it
+// does not fit.
+int HandOutPicture(const std::vector<uint8_t>& picture, BYTE* out, int* bytes, BYTE* frameType, int capacity);
+inline bool EncodePicture(CJpegEncoder& codec, const BYTE* const planes[3], const int steps[3], int width,
+                          int height, int) {
+    return codec.Encode(planes, steps, width, height);
+}
+// A picture too detailed for the capacity is coded again more coarsely.
+inline bool EncodePicture(CMpeg4Encoder& codec, const BYTE* const planes[3], const int steps[3], int width,
+                          int height, int capacity) {
+    return codec.Encode(planes, steps, width, height, static_cast<size_t>(capacity));
+}
 
+// The encoder objects' common table over a codec with SetQuality, Quality,
+// Output and an Encode that EncodePicture below calls; every picture is a
+// key frame (type 1). Only quality A is used.
+template <class Derived, class Codec>
+class CVideoEncoderObject : public CUnknownObject<Derived, VVideoEncoder> {
+public:
     void STDMETHODCALLTYPE SetOptionA(int) override {}
     void STDMETHODCALLTYPE SetOptionB(int) override {}
-    void STDMETHODCALLTYPE SetQualityA(int quality) override { m_jpeg.SetQuality(quality); }
+    void STDMETHODCALLTYPE SetQualityA(int quality) override { m_codec.SetQuality(quality); }
     void STDMETHODCALLTYPE SetQualityB(int) override {}
     void STDMETHODCALLTYPE SetOptionC(int) override {}
     void STDMETHODCALLTYPE SetOptionD(int) override {}
     int STDMETHODCALLTYPE Reserved9() override { return 0; }
     void STDMETHODCALLTYPE Flush() override {}
-    // Every picture is a key frame (type 1).
     int STDMETHODCALLTYPE Encode(const BYTE* const planes[3], const int steps[3], int width, int height,
-                                 BYTE* out, int* bytes, BYTE* frameType, int capacity) override;
+                                 BYTE* out, int* bytes, BYTE* frameType, int capacity) override {
+        if (bytes)
+            *bytes = 0;
+        if (!out || !bytes || capacity <= 0 || !EncodePicture(m_codec, planes, steps, width, height, capacity))
+            return 0;
+        return HandOutPicture(m_codec.Output(), out, bytes, frameType, capacity);
+    }
 
-    int Quality() const { return m_jpeg.Quality(); }
+    int Quality() const { return m_codec.Quality(); }
 
-private:
-    CJpegEncoder m_jpeg;
+protected:
+    Codec m_codec;
 };
 
-// Intra-only MPEG-4 pictures; every picture is a key frame (type 1) with
-// its own stream headers. Quality A sets the quantiser.
-class VVideoEncoderMpeg4 : public CUnknownObject<VVideoEncoderMpeg4, VVideoEncoder> {
+// Baseline JFIF pictures.
+class VVideoEncoderMjpeg : public CVideoEncoderObject<VVideoEncoderMjpeg, CJpegEncoder> {
 public:
-    VVideoEncoderMpeg4() = default;
+    static REFIID Iid() { return IID_VVideoEncoderMjpeg; }
+};
+
+// Intra-only MPEG-4 pictures, each with its own stream headers; sizes must
+// be multiples of 8.
+class VVideoEncoderMpeg4 : public CVideoEncoderObject<VVideoEncoderMpeg4, CMpeg4Encoder> {
+public:
     static REFIID Iid() { return IID_VVideoEncoderMpeg4; }
-
-    void STDMETHODCALLTYPE SetOptionA(int) override {}
-    void STDMETHODCALLTYPE SetOptionB(int) override {}
-    void STDMETHODCALLTYPE SetQualityA(int quality) override { m_mpeg4.SetQuality(quality); }
-    void STDMETHODCALLTYPE SetQualityB(int) override {}
-    void STDMETHODCALLTYPE SetOptionC(int) override {}
-    void STDMETHODCALLTYPE SetOptionD(int) override {}
-    int STDMETHODCALLTYPE Reserved9() override { return 0; }
-    void STDMETHODCALLTYPE Flush() override {}
-    // Sizes must be multiples of 8.
-    int STDMETHODCALLTYPE Encode(const BYTE* const planes[3], const int steps[3], int width, int height,
-                                 BYTE* out, int* bytes, BYTE* frameType, int capacity) override;
-
-    int Quality() const { return m_mpeg4.Quality(); }
-
-private:
-    CMpeg4Encoder m_mpeg4;
 };
 
 // The plug-in's one entry object: IDllBase and IVideoFactory.

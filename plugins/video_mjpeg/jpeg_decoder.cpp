@@ -1,5 +1,7 @@
 #include "jpeg_decoder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -21,62 +23,119 @@ inline int Extend(int v, int t) {
     return v < (1 << (t - 1)) ? v - (1 << t) + 1 : v;
 }
 
+// A DC coefficient as the inverse transform takes it: a corrupt picture's
+// predictor can leave 16 bits, which saturates.
+inline int16_t Saturate16(int v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+// Eight 16-byte stores: cheaper than a library memset for 128 bytes.
+inline void ClearBlock(int16_t block[64]) {
+    for (int i = 0; i < 64; i += 8)
+        _mm_store_si128(reinterpret_cast<__m128i*>(block + i), _mm_setzero_si128());
+}
+
 }  // namespace
 
 // Entropy-coded bits of one scan. Bytes stop at the first marker (0xFF not
 // followed by 0x00); bits asked for beyond it read as 0 and mark an overrun,
 // which fails the scan.
+//
+// Each restart interval is first copied without its stuffed zero bytes into
+// `buffer`; from there any bit position reads with one unaligned load, so the
+// block decoder's whole bit state is that position, which stays in a register
+// on 32-bit x86.
 class CJpegDecoder::BitReader {
 public:
-    BitReader(const uint8_t* p, const uint8_t* end) : m_p(p), m_end(end) {}
+    BitReader(const uint8_t* p, const uint8_t* end, std::vector<uint8_t>& buffer)
+        : m_p(p), m_end(end), m_buffer(buffer) {}
 
-    int Get(int n) {
+    // Takes the first interval; false when memory runs out or for more
+    // than 256 MB of data (bit positions are 32-bit).
+    bool Start() {
+        if (m_end - m_p > (1 << 28))
+            return false;
+        try {
+            // An interval is never longer than what is left of the data.
+            m_buffer.resize(static_cast<size_t>(m_end - m_p) + kPad);
+        } catch (...) {
+            return false;
+        }
+        Unstuff();
+        return true;
+    }
+
+    uint32_t Position() const { return m_pos; }
+    void SetPosition(uint32_t pos) { m_pos = pos; }
+
+    // The 32 bits from `pos` on (at least 25 of them meaningful); past the
+    // interval's end they are 0.
+    uint32_t Peek(uint32_t pos) const {
+        uint32_t byte = pos >> 3;
+        if (byte > m_bytes)
+            byte = m_bytes;   // in the zero pad
+        uint32_t word;
+        std::memcpy(&word, m_bits + byte, 4);
+        return __builtin_bswap32(word) << (pos & 7);
+    }
+
+    int Get(uint32_t& pos, int n) {
         if (n == 0)
             return 0;
-        Fill();
-        int v = static_cast<int>(m_acc >> (32 - n));
-        Skip(n);
+        int v = static_cast<int>(Peek(pos) >> (32 - n));
+        pos += n;
         return v;
     }
 
     // The next Huffman symbol, or -1 for a code the table does not have.
-    int Decode(const JpegDecodeTable& t) {
-        Fill();
-        unsigned prefix = m_acc >> (32 - JpegDecodeTable::kFastBits);
+    int Decode(uint32_t& pos, const JpegDecodeTable& t) {
+        uint32_t word = Peek(pos);
+        unsigned prefix = word >> (32 - JpegDecodeTable::kFastBits);
         int length = t.fastLength[prefix];
         if (length) {
-            Skip(length);
+            pos += length;
             return t.fastSymbol[prefix];
         }
-        for (length = JpegDecodeTable::kFastBits + 1; length <= 16; ++length) {
-            int code = static_cast<int>(m_acc >> (32 - length));
+        return DecodeLong(word, pos, t);
+    }
+
+    // A code longer than the first-level table; word = Peek(pos).
+    static int DecodeLong(uint32_t word, uint32_t& pos, const JpegDecodeTable& t) {
+        for (int length = JpegDecodeTable::kFastBits + 1; length <= 16; ++length) {
+            int code = static_cast<int>(word >> (32 - length));
             if (code < t.maxCode[length]) {
                 int index = code + t.delta[length];
                 if (index < 0 || index > 255)
                     return -1;
-                Skip(length);
+                pos += length;
                 return t.symbols[index];
             }
         }
         return -1;
     }
 
-    // Expects a restart marker (after any 0xFF fill bytes) and steps over it.
+    // The same on the reader's own position.
+    int Get(int n) { return Get(m_pos, n); }
+    int Decode(const JpegDecodeTable& t) { return Decode(m_pos, t); }
+
+    // Expects a restart marker (after any 0xFF fill bytes) right after the
+    // interval's data and steps over it. More than 32 bits of data left over
+    // mean the marker is not where the interval ends.
     bool Restart() {
-        m_acc = 0;
-        m_count = 0;
-        m_fake = 0;
+        if (Overrun() || m_bytes * 8 - m_pos > 32)
+            return false;
         while (m_p + 1 < m_end && m_p[0] == 0xFF && m_p[1] == 0xFF)
             ++m_p;
         if (m_p + 1 < m_end && m_p[0] == 0xFF && (m_p[1] & 0xF8) == 0xD0) {
             m_p += 2;
-            m_marker = false;
+            Unstuff();
             return true;
         }
         return false;
     }
 
-    bool Overrun() const { return m_overrun; }
+    // Bits read beyond the interval's data.
+    bool Overrun() const { return m_pos > m_bytes * 8; }
 
     // The first marker after the scan that is not a restart marker.
     const uint8_t* EndOfScan() const {
@@ -90,46 +149,56 @@ public:
     }
 
 private:
-    void Fill() {
-        while (m_count <= 24) {
-            uint32_t byte = 0;
-            if (!m_marker && m_p < m_end) {
-                byte = *m_p;
-                if (byte == 0xFF) {
-                    if (m_p + 1 < m_end && m_p[1] == 0x00) {
-                        m_p += 2;
-                    } else {
-                        m_marker = true;   // m_p stays on the marker
-                        byte = 0;
-                        m_fake += 8;
-                    }
-                } else {
-                    ++m_p;
-                }
-            } else {
-                m_fake += 8;
-            }
-            m_acc |= byte << (24 - m_count);
-            m_count += 8;
-        }
+    // Zero bytes behind an interval's data: a read at the last data byte or
+    // beyond stays inside.
+    static constexpr size_t kPad = 8;
+
+    static bool NoFF(uint32_t four) {
+        // A byte is 0xFF exactly when its complement is 0.
+        uint32_t x = ~four;
+        return ((x - 0x01010101u) & ~x & 0x80808080u) == 0;
     }
 
-    void Skip(int n) {
-        m_acc <<= n;
-        m_count -= n;
-        if (m_count < m_fake) {
-            m_overrun = true;
-            m_fake = m_count;
+    // Copies the data from m_p up to the next marker (m_p stays on it),
+    // dropping the 0x00 stuffed after each 0xFF.
+    void Unstuff() {
+        uint8_t* begin = m_buffer.data();
+        uint8_t* out = begin;
+        const uint8_t* p = m_p;
+        while (p < m_end) {
+            if (m_end - p >= 4) {
+                uint32_t four;
+                std::memcpy(&four, p, 4);
+                if (NoFF(four)) {
+                    std::memcpy(out, p, 4);
+                    out += 4;
+                    p += 4;
+                    continue;
+                }
+            }
+            if (*p == 0xFF) {
+                if (p + 1 < m_end && p[1] == 0x00) {
+                    *out++ = 0xFF;
+                    p += 2;
+                    continue;
+                }
+                break;   // a marker
+            }
+            *out++ = *p++;
         }
+        std::memset(out, 0, kPad);
+        m_p = p;
+        m_bits = begin;
+        m_bytes = static_cast<uint32_t>(out - begin);
+        m_pos = 0;
     }
 
     const uint8_t* m_p;
     const uint8_t* m_end;
-    uint32_t m_acc = 0;   // bits from the top
-    int m_count = 0;      // bits in m_acc
-    int m_fake = 0;       // of those, the last ones that are not data
-    bool m_marker = false;
-    bool m_overrun = false;
+    std::vector<uint8_t>& m_buffer;
+    const uint8_t* m_bits = nullptr;   // the interval's data
+    uint32_t m_bytes = 0;              // its length
+    uint32_t m_pos = 0;                // bits read
 };
 
 bool CJpegDecoder::Decode(const uint8_t* data, int length) {
@@ -374,13 +443,15 @@ bool CJpegDecoder::ReadScan(const uint8_t* header, int headerLength, const uint8
             return false;
     }
 
-    BitReader bits(data, data + length);
+    BitReader bits(data, data + length, m_unstuffed);
+    if (!bits.Start())
+        return false;
     Component& first = m_components[m_scanComponents[0]];
     int across = m_scanCount == 1 ? (first.width + 7) / 8 : m_mcusWide;
     int down = m_scanCount == 1 ? (first.height + 7) / 8 : m_mcusHigh;
     int total = across * down;
     int untilRestart = m_restartInterval;
-    int32_t block[64];
+    alignas(16) int16_t block[64] = {};
     for (int m = 0; m < total; ++m) {
         if (m_restartInterval) {
             if (untilRestart == 0) {
@@ -407,7 +478,8 @@ bool CJpegDecoder::ReadScan(const uint8_t* header, int headerLength, const uint8
                     } else {
                         if (!DecodeBaselineBlock(bits, c, block))
                             return false;
-                        StoreBlock(c, bx, by, block);
+                        StoreBlock(c, bx, by, block, m_quant[c.quant]);
+                        ClearBlock(block);   // ready for the next block
                     }
                 }
             }
@@ -419,17 +491,36 @@ bool CJpegDecoder::ReadScan(const uint8_t* header, int headerLength, const uint8
     return true;
 }
 
-bool CJpegDecoder::DecodeBaselineBlock(BitReader& bits, Component& c, int32_t block[64]) {
-    std::memset(block, 0, 64 * sizeof(int32_t));
-    const uint16_t* q = m_quant[c.quant];
-    int t = bits.Decode(m_dc[c.dcTable]);
+bool CJpegDecoder::DecodeBaselineBlock(BitReader& bits, Component& c, int16_t block[64]) {
+    uint32_t pos = bits.Position();
+    int t = bits.Decode(pos, m_dc[c.dcTable]);
     if (t < 0 || t > 11)
         return false;
-    c.dcPred += t ? Extend(bits.Get(t), t) : 0;
-    block[0] = c.dcPred * q[0];
+    c.dcPred += t ? Extend(bits.Get(pos, t), t) : 0;
+    block[0] = Saturate16(c.dcPred);
     const JpegDecodeTable& ac = m_ac[c.acTable];
     for (int k = 1; k < 64;) {
-        int rs = bits.Decode(ac);
+        uint32_t word = bits.Peek(pos);
+        unsigned prefix = word >> (32 - JpegDecodeTable::kFastBits);
+        // Short code and its magnitude bits in one look-up.
+        int32_t fast = ac.fastAc[prefix];
+        if (fast) {
+            k += (fast >> 4) & 15;
+            pos += fast & 15;
+            if (k > 63)
+                return false;
+            block[kJpegZigzag[k]] = static_cast<int16_t>(fast >> 8);
+            ++k;
+            continue;
+        }
+        int rs;
+        int length = ac.fastLength[prefix];
+        if (length) {
+            pos += length;
+            rs = ac.fastSymbol[prefix];
+        } else {
+            rs = BitReader::DecodeLong(word, pos, ac);
+        }
         if (rs < 0)
             return false;
         int r = rs >> 4, s = rs & 15;
@@ -442,10 +533,10 @@ bool CJpegDecoder::DecodeBaselineBlock(BitReader& bits, Component& c, int32_t bl
         k += r;
         if (k > 63 || s > 10)
             return false;
-        int z = kJpegZigzag[k];
-        block[z] = Extend(bits.Get(s), s) * q[z];
+        block[kJpegZigzag[k]] = static_cast<int16_t>(Extend(bits.Get(pos, s), s));
         ++k;
     }
+    bits.SetPosition(pos);
     return true;
 }
 
@@ -545,12 +636,11 @@ bool CJpegDecoder::DecodeProgressiveBlock(BitReader& bits, Component& c, int16_t
     return true;
 }
 
-void CJpegDecoder::StoreBlock(Component& c, int bx, int by, int32_t block[64]) {
-    JpegInverseDct(block, &c.samples[static_cast<size_t>(by) * 8 * c.stride + bx * 8], c.stride);
+void CJpegDecoder::StoreBlock(Component& c, int bx, int by, const int16_t block[64], const uint16_t quant[64]) {
+    JpegInverseDct(block, quant, &c.samples[static_cast<size_t>(by) * 8 * c.stride + bx * 8], c.stride);
 }
 
 void CJpegDecoder::FinishProgressive() {
-    int32_t block[64];
     for (int i = 0; i < m_componentCount; ++i) {
         Component& c = m_components[i];
         // A table never sent leaves the coefficients as they are (factor 1).
@@ -562,10 +652,7 @@ void CJpegDecoder::FinishProgressive() {
         }
         for (int by = 0; by < c.blocksHigh; ++by) {
             for (int bx = 0; bx < c.blocksWide; ++bx) {
-                const int16_t* coefs = &c.coefs[(static_cast<size_t>(by) * c.blocksWide + bx) * 64];
-                for (int n = 0; n < 64; ++n)
-                    block[n] = coefs[n] * q[n];
-                StoreBlock(c, bx, by, block);
+                StoreBlock(c, bx, by, &c.coefs[(static_cast<size_t>(by) * c.blocksWide + bx) * 64], q);
             }
         }
     }

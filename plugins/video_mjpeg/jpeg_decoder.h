@@ -51,9 +51,12 @@ private:
     // Decodes the entropy-coded data from `data`; *used gets the bytes up to
     // the next marker that is not a restart marker.
     bool ReadScan(const uint8_t* header, int headerLength, const uint8_t* data, int length, int* used);
-    bool DecodeBaselineBlock(BitReader& bits, Component& c, int32_t block[64]);
+    // Writes the block's coefficients (as coded, not dequantised) into
+    // `block`, all zero on entry.
+    bool DecodeBaselineBlock(BitReader& bits, Component& c, int16_t block[64]);
     bool DecodeProgressiveBlock(BitReader& bits, Component& c, int16_t* coefs);
-    void StoreBlock(Component& c, int bx, int by, int32_t block[64]);
+    // Dequantises and transforms one block into the component's samples.
+    void StoreBlock(Component& c, int bx, int by, const int16_t block[64], const uint16_t quant[64]);
     void FinishProgressive();
     void EnsureDefaultHuffmanTables();
 
@@ -73,4 +76,5 @@ private:
     int m_scanComponents[4] = {};
     int m_ss = 0, m_se = 63, m_ah = 0, m_al = 0;
     int m_eobRun = 0;
+    std::vector<uint8_t> m_unstuffed;   // the scan's data being read
 };

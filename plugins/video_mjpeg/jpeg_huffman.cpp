@@ -31,6 +31,16 @@ bool JpegDecodeTable::Build(const uint8_t counts[16], const uint8_t* source, int
         code <<= 1;
     }
     maxCode[17] = 0x7FFFFFFF;
+    for (int prefix = 0; prefix < (1 << kFastBits); ++prefix) {
+        fastAc[prefix] = 0;
+        int length = fastLength[prefix], run = fastSymbol[prefix] >> 4, size = fastSymbol[prefix] & 15;
+        if (length == 0 || size == 0 || length + size > kFastBits)
+            continue;
+        int bits = (prefix >> (kFastBits - length - size)) & ((1 << size) - 1);
+        // T.81 F.2.2.1: the size-bit value as a signed coefficient.
+        int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+        fastAc[prefix] = value * 256 + run * 16 + length + size;
+    }
     defined = true;
     return true;
 }

@@ -103,11 +103,12 @@ void CMpeg4Encoder::SetQuality(int quality) {
 
 int CMpeg4Encoder::Quantiser() const {
     // 100 -> 1, 90 -> 4, 50 -> 16, 1 -> 31.
-    int q = 1 + (100 - m_quality) * 30 / 100;
+    int q = 1 + ((100 - m_quality) * 30 + 50) / 99;
     return q < 1 ? 1 : q > 31 ? 31 : q;
 }
 
-bool CMpeg4Encoder::Encode(const uint8_t* const planes[3], const int steps[3], int width, int height) {
+bool CMpeg4Encoder::Encode(const uint8_t* const planes[3], const int steps[3], int width, int height,
+                           size_t maxBytes) {
     if (!planes || !steps || !planes[0] || !planes[1] || !planes[2] || width <= 0 || height <= 0 ||
         width % 8 || height % 8 || width > kMaxSide || height > kMaxSide)
         return false;
@@ -118,16 +119,23 @@ bool CMpeg4Encoder::Encode(const uint8_t* const planes[3], const int steps[3], i
         m_dc[0].assign(static_cast<size_t>(m_mbWidth) * 2 * m_mbHeight * 2, 0);
         m_dc[1].assign(static_cast<size_t>(m_mbWidth) * m_mbHeight, 0);
         m_dc[2].assign(static_cast<size_t>(m_mbWidth) * m_mbHeight, 0);
-        m_out.clear();
-        m_out.reserve(static_cast<size_t>(width) * height / 2 + 256);
-        BitWriter bits(m_out);
-        int quantiser = Quantiser();
-        WriteHeaders(bits, width, height, quantiser);
-        for (int mby = 0; mby < m_mbHeight; ++mby)
-            for (int mbx = 0; mbx < m_mbWidth; ++mbx)
-                EncodeMacroblock(bits, mbx, mby, quantiser);
-        bits.StuffToByte();
-        return true;
+        for (int quantiser = Quantiser();; quantiser = quantiser * 2 > 31 ? 31 : quantiser * 2) {
+            m_out.clear();
+            m_out.reserve(static_cast<size_t>(width) * height / 2 + 256);
+            BitWriter bits(m_out);
+            WriteHeaders(bits, width, height, quantiser);
+            for (int mby = 0; mby < m_mbHeight; ++mby)
+                for (int mbx = 0; mbx < m_mbWidth; ++mbx)
+                    EncodeMacroblock(bits, mbx, mby, quantiser);
+            bits.StuffToByte();
+            m_lastQuantiser = quantiser;
+            if (m_out.size() <= maxBytes)
+                return true;
+            if (quantiser == 31) {
+                m_out.clear();
+                return false;
+            }
+        }
     } catch (...) {
         m_out.clear();
         return false;

@@ -20,10 +20,15 @@ public:
     int Quality() const { return m_quality; }
     int Quantiser() const;
 
-    // One picture; false for bad arguments (a size that is not a positive
-    // multiple of 8, beyond 8191, missing planes) or when memory runs out.
-    // The result stays in Output() until the next call.
-    bool Encode(const uint8_t* const planes[3], const int steps[3], int width, int height);
+    // One picture of at most maxBytes: a picture too detailed for that at
+    // the quality's quantiser is coded again with coarser ones. False for
+    // bad arguments (a size that is not a positive multiple of 8, beyond
+    // 8191, missing planes), when even quantiser 31 does not fit, or when
+    // memory runs out. The result stays in Output() until the next call.
+    bool Encode(const uint8_t* const planes[3], const int steps[3], int width, int height,
+                size_t maxBytes = static_cast<size_t>(-1));
+    // The quantiser of the last picture.
+    int LastQuantiser() const { return m_lastQuantiser; }
     const std::vector<uint8_t>& Output() const { return m_out; }
 
 private:
@@ -34,6 +39,7 @@ private:
     void EncodeMacroblock(BitWriter& bits, int mbx, int mby, int quantiser);
 
     int m_quality = 75;
+    int m_lastQuantiser = 0;
     int m_mbWidth = 0;
     int m_mbHeight = 0;
     // The picture padded to whole macroblocks: luma, then Cb, then Cr.

@@ -15,4 +15,6 @@
 #include <tarn/inout.h>
 #include <tarn/events.h>
 #include <tarn/avi_writer.h>
+#include <tarn/video_view.h>
+#include <tarn/audio_player.h>
 #include <tarn/arch_browser.h>

@@ -27,8 +27,9 @@ BOOL CImageScaler::ScaleYuv420(int srcW, int srcH, const BYTE* const srcPlanes[3
         // are not checked: a chroma plane of a 1-pixel picture is empty.
         int sw = plane ? srcW / 2 : srcW, sh = plane ? srcH / 2 : srcH;
         int dw = plane ? dstW / 2 : dstW, dh = plane ? dstH / 2 : dstH;
-        ResizePlane(srcPlanes[plane], {sw, sh}, srcSteps[plane], {0, 0, sw, sh}, dstPlanes[plane],
-                    dstSteps[plane], {0, 0, dw, dh}, xFactor, yFactor, 0, 0, interpolation, m_work.GetData());
+        ResizePlaneKept(srcPlanes[plane], {sw, sh}, srcSteps[plane], {0, 0, sw, sh}, dstPlanes[plane],
+                        dstSteps[plane], {0, 0, dw, dh}, xFactor, yFactor, 0, 0, interpolation,
+                        &m_tables[plane ? 1 : 0], m_work.GetData());
     }
     return TRUE;
 }

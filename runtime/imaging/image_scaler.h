@@ -1,11 +1,14 @@
 // CImageScaler: planar 4:2:0 resize, optionally followed by conversion to
 // 24-bit B, G, R. It keeps its picture and work buffers between calls and only
-// grows them, so rescaling every frame of a stream does not allocate. One
-// scaler serves one thread at a time.
+// grows them, so rescaling every frame of a stream does not allocate, and it
+// keeps the resize position tables of the last geometry (luma and chroma), so
+// a stream of one size computes them once. One scaler serves one thread at a
+// time.
 #pragma once
 
 #include <windows.h>
 
+#include "ipp/ipp_resize.h"
 #include "runtime/frames/base_buffer.h"
 
 class CImageScaler {
@@ -32,4 +35,5 @@ public:
 private:
     CBaseBuffer m_picture;  // the scaled 4:2:0 picture of ScaleToBgr24
     CBaseBuffer m_work;     // the resize work area
+    IppResizeTables m_tables[2];   // luma, chroma (both chroma planes share them)
 };

@@ -70,6 +70,8 @@ void abi_inout_audio_suite(void);
 void abi_server_events_suite(void);
 void abi_server_suite(void);
 void abi_tasks_suite(void);
+void abi_avi_writer_suite(void);
 void abi_display_suite(void);
+void abi_audio_player_suite(void);
 
 #endif /* ABI_CHECK_H */

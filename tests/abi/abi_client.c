@@ -62,6 +62,9 @@ static void walk_factory(void) {
     }
     factory = get();
     CHECK_PTR("the same factory twice", get(), factory);
+    /* The resources of the library's windows travel in the DLL. */
+    CHECK_TRUE("dialog 107 in tarn_sdk.dll", FindResourceA(library, MAKEINTRESOURCEA(107), (LPCSTR)RT_DIALOG) != NULL);
+    CHECK_TRUE("bitmap 101 in tarn_sdk.dll", FindResourceA(library, MAKEINTRESOURCEA(101), (LPCSTR)RT_BITMAP) != NULL);
 
     /* The static factory counts down to 0 and stays. */
     walk_unknown(factory, &iid_factory, 0);

@@ -1,4 +1,4 @@
-/* Walks the display factory, the GDI back-end and a screen pattern by slot
+/* Walks the display factory, the GDI and DirectDraw back-ends and a screen pattern by slot
  * number, as C code does. The tables and the cell record are declared here
  * from the slot lists, not taken from the library's headers. */
 #include <windows.h>
@@ -178,6 +178,68 @@ static void walk_video(void* factory, void* display, void* pattern, HWND window)
     (void)factory;
 }
 
+/* The DirectDraw back-ends: YUY2 (type 3) and YV12 (type 2) end with 15 UploadPicture and
+ * 16 NonDelegatingQueryInterface, the overlay (type 1) with 15 NonDelegatingQueryInterface. */
+static void walk_directdraw_video(void* factory, void* pattern, HWND window) {
+    static const struct {
+        int type;
+        const wchar_t* description;
+        int queryslot;
+        int gap; /* of the back-end's cell map */
+    } kinds[] = {{3, L"Display type: DIRECTX/YUY2(fastest)", 16, 1},
+                 {4, L"Display type: DIRECTX/YUY2(fastest)", 16, 1},
+                 {2, L"Display type: DIRECTX/YUV12(fastest)", 16, 1},
+                 {1, L"Display type: OVERLAY(fastest)", 15, 0}};
+    RECT rect = {0, 0, 320, 240};
+    int cameras[64];
+    BYTE y[16 * 16], u[8 * 8], v[8 * 8];
+    BYTE* planes[3];
+    int pitches[3] = {16, 8, 8};
+    AbiCellInfo info;
+    size_t k;
+    int i;
+    for (i = 0; i < 64; ++i)
+        cameras[i] = 10 + i;
+    memset(y, 200, sizeof y);
+    memset(u, 60, sizeof u);
+    memset(v, 180, sizeof v);
+    planes[0] = y;
+    planes[1] = u;
+    planes[2] = v;
+    memset(&info, 0, sizeof info);
+    info.name = "";
+    info.message = "";
+    info.live = TRUE;
+    for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
+        void* display;
+        void* out = SENTINEL;
+        RECT r;
+        ((FactorySetInt)ABI_SLOT(factory, 7))(factory, kinds[k].type);
+        display = ((FactoryCreate)ABI_SLOT(factory, 4))(factory, window, &rect, RGB(0x10, 0x20, 0x30), NULL, "%d");
+        CHECK_TRUE("CreateDisplay of a DirectDraw type", display != NULL);
+        if (!display)
+            continue;
+        CHECK_TRUE("its description", wcscmp(((VideoText)ABI_SLOT(display, 11))(display), kinds[k].description) == 0);
+        CHECK_TRUE("its class name", wcscmp(((VideoText)ABI_SLOT(display, 10))(display), L"CDisplayFactory") == 0);
+        CHECK_INT("its NonDelegatingQueryInterface",
+                  ((NonDelegatingQuery)ABI_SLOT(display, kinds[k].queryslot))(display, &iid_display_video, &out), ABI_S_OK);
+        CHECK_PTR("its NonDelegatingQueryInterface out", out, display);
+        CHECK_INT("count after it", ABI_RELEASE(display), 0);
+        ((VideoSetLayout)ABI_SLOT(display, 8))(display, 1, pattern, cameras);
+        CHECK_PTR("its GetCellRect", ((VideoCellRect)ABI_SLOT(display, 14))(display, &r, 11), &r);
+        CHECK_TRUE("rectangle of channel 11", same_rect(&r, 160, 0, 320 - kinds[k].gap, 120 - kinds[k].gap));
+        if (kinds[k].type >= 3) {
+            /* YUY2 works under this Wine: the picture reaches the window through DirectDraw. */
+            ((VideoVoid)ABI_SLOT(display, 5))(display);
+            ((VideoPresent)ABI_SLOT(display, 7))(display, -1, TRUE);
+            CHECK_INT("background in the gap", window_pixel(window, 159, 50), RGB(0x10, 0x20, 0x30));
+            ((VideoDrawCell)ABI_SLOT(display, 6))(display, 11, 16, 16, planes, pitches, &info);
+            CHECK_TRUE("the picture reached cell 1", window_pixel(window, 240, 60) != RGB(0x10, 0x20, 0x30));
+        }
+        ((FactoryPointer)ABI_SLOT(factory, 5))(factory, display);
+    }
+}
+
 void abi_display_suite(void) {
     WNDCLASSA wc;
     HWND window;
@@ -232,6 +294,7 @@ void abi_display_suite(void) {
     CHECK_TRUE("CreateDisplay again", display != NULL);
     ((FactoryPointer)ABI_SLOT(factory, 5))(factory, display);
     ((FactoryPointer)ABI_SLOT(factory, 5))(factory, NULL);
+    walk_directdraw_video(factory, pattern, window);
 
     CHECK_INT("the last pattern reference", ABI_RELEASE(pattern), 0);
     CHECK_INT("the last factory reference", ABI_RELEASE(factory), 0);

@@ -56,7 +56,9 @@ static const struct {
     {"server events", abi_server_events_suite},
     {"server", abi_server_suite},
     {"tasks and notifiers", abi_tasks_suite},
+    {"AVI writer", abi_avi_writer_suite},
     {"display factory, GDI back-end, screen pattern", abi_display_suite},
+    {"audio player", abi_audio_player_suite},
 };
 
 int main(void) {

@@ -41,6 +41,20 @@ extern "C" void* abi_client_services_ui_queue(void* services) {
     return static_cast<ITaskScheduler*>(&static_cast<ClientServices*>(services)->uiQueue);
 }
 
+extern "C" void* abi_client_services_frames(void* services) {
+    return static_cast<IFrameAllocator*>(&static_cast<ClientServices*>(services)->frames);
+}
+
+extern "C" void* abi_new_pcm_frame(void* allocator, int channel, long long time, int rate, int samples) {
+    IFrame* frame = CreatePcmFrame(static_cast<IFrameAllocator*>(allocator), channel, time, rate, samples);
+    if (frame) {
+        short* pcm = reinterpret_cast<short*>(frame->GetData());
+        for (int i = 0; i < samples; ++i)
+            pcm[i] = static_cast<short>((i % 40) * 100 - 2000);
+    }
+    return frame;
+}
+
 extern "C" int abi_new_client(void* services, void** out) {
     auto* s = static_cast<ClientServices*>(services);
     return CreateAndHandOver(reinterpret_cast<ITarnClient**>(out), IID_ITarnClient,

@@ -17,6 +17,11 @@ void* abi_new_frame_allocator(void);
 void* abi_new_client_services(void);
 void abi_free_client_services(void* services);
 void* abi_client_services_ui_queue(void* services);
+/* The services' frame allocator (IFrameAllocator). */
+void* abi_client_services_frames(void* services);
+/* A new 16-bit PCM frame (IFrame, one reference) of `samples` samples of a
+ * tone, as a client's audio channel hands them to its notifiers. */
+void* abi_new_pcm_frame(void* allocator, int channel, long long time, int rate, int samples);
 /* A client over the services as its ITarnClient with the only reference
  * (the services must outlive it); 1 when out was given. */
 int abi_new_client(void* services, void** out);

@@ -198,6 +198,19 @@ TEST_F(AviFacade, WaitKeyFrame) {
     EXPECT_TRUE(Write(writer, MakePicture(&allocator, 80, 48, kT0 + 200 * kMs, 1)));   // a picture is a key
     EXPECT_GT(writer->GetBytesWritten(), 0);
 
+    // A key frame the settings keep out (another channel) does not end the
+    // wait for the recorded channel.
+    writer->SetVideoChannel(3);
+    writer->SetVideoEnabled(FALSE);
+    ASSERT_TRUE(writer->Start(Fresh("waitkey_channel").c_str()));
+    EXPECT_TRUE(Write(writer, MakeMjpeg(&allocator, 64, 48, kT0, FRAME_TYPE_VIDEO_KEY, 4)));
+    EXPECT_TRUE(Write(writer, MakeMjpeg(&allocator, 64, 48, kT0 + 40 * kMs, FRAME_TYPE_VIDEO_DEPENDENT, 3)));
+    EXPECT_EQ(writer->GetBytesWritten(), 0);
+    EXPECT_TRUE(Write(writer, MakeMjpeg(&allocator, 64, 48, kT0 + 80 * kMs, FRAME_TYPE_VIDEO_KEY, 3)));
+    EXPECT_GT(writer->GetBytesWritten(), 0);
+    writer->SetVideoChannel(-1);
+    writer->SetVideoEnabled(TRUE);
+
     // Without waiting, dependent frames are written at once.
     writer->SetWaitKeyFrame(FALSE);
     ASSERT_TRUE(writer->Start(Fresh("nowait").c_str()));
@@ -252,6 +265,27 @@ TEST_F(AviFacade, StartWhileRecordingAndStop) {
     PAVISTREAM v = reader.Stream(0);
     ASSERT_TRUE(v);
     EXPECT_EQ(CVfwReader::Info(v).rcFrame.right, 96);
+}
+
+// Setters change the next recording; the one in progress keeps its own.
+TEST_F(AviFacade, RecordingKeepsItsSettings) {
+    std::wstring path = Fresh("kept");
+    ASSERT_TRUE(writer->Start(path.c_str()));
+    writer->SetVideoEnabled(FALSE);
+    writer->SetReencode(TRUE);
+    writer->SetFrameRate(5);
+    ASSERT_TRUE(Write(writer, MakeMjpeg(&allocator, 64, 48, kT0)));
+    ASSERT_TRUE(Write(writer, MakeMjpeg(&allocator, 64, 48, kT0 + 40 * kMs)));
+    EXPECT_EQ(sink.names.size(), 1u);
+    writer->Stop();
+    CVfwReader reader(path);
+    ASSERT_TRUE(reader.IsOpen());
+    PAVISTREAM v = reader.Stream(0);
+    ASSERT_TRUE(v);
+    AVISTREAMINFOW info = CVfwReader::Info(v);
+    EXPECT_EQ(info.fccHandler, FourccOf("MJPG"));
+    EXPECT_EQ(info.dwScale, 40000u);
+    EXPECT_EQ(info.dwLength, 9u);
 }
 
 // Which frames go in, by the enable flags and channels; frames that stay

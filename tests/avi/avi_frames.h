@@ -1,7 +1,6 @@
-// Frames and hosts' pieces for the AVI writer tests: an allocator that
-// counts its clean-ups, Motion JPEG, picture and PCM frames, a file sink
-// that records what it hears, and the sample video plug-in in the codec
-// table (Motion JPEG decoding, MPEG-4 encoding).
+// Frames and hosts' pieces for the AVI writer tests: Motion JPEG, picture
+// and PCM frames, a file sink that records what it hears, and the sample
+// video plug-in in the codec table (Motion JPEG decoding, MPEG-4 encoding).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,35 +17,12 @@
 #include "mjpeg_plugin.h"
 #include "plugins/video_mjpeg/jpeg_encoder.h"
 #include "runtime/frames/frame_allocator.h"
+#include "test_allocator.h"
 #include "runtime/frames/frame_utils.h"
 
 // 2026-01-01 00:00 in 100-ns units: a plausible recording time.
 constexpr LONGLONG kT0 = 134116992000000000LL;
 constexpr LONGLONG kMs = 10000;
-
-class CCountingAllocator final : public IFrameAllocator {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
-    IFrame* STDMETHODCALLTYPE AllocFrame(int size) override { return pool.AllocFrame(size); }
-    IFrame* STDMETHODCALLTYPE CreateFrameRef(IFrame* source) override { return pool.CreateFrameRef(source); }
-    int STDMETHODCALLTYPE GetInUseCount() override { return pool.GetInUseCount(); }
-    int STDMETHODCALLTYPE GetFreeCount() override { return pool.GetFreeCount(); }
-    int STDMETHODCALLTYPE GetPooledBytes() override { return pool.GetPooledBytes(); }
-    int STDMETHODCALLTYPE Cleanup() override {
-        ++cleanups;
-        return pool.Cleanup();
-    }
-    void STDMETHODCALLTYPE DeletingDestructor(UINT) override {}
-
-    CFrameAllocator pool;
-    volatile LONG refs = 1;
-    int cleanups = 0;
-};
 
 // Holds one frame reference.
 struct FrameRelease {
@@ -169,7 +145,7 @@ protected:
         return writer->WriteFrame(frame);
     }
 
-    CCountingAllocator allocator;
+    CTestAllocator allocator;   // counts its clean-ups
     static CMjpegPlugin* s_plugin;
 };
 inline CMjpegPlugin* AviTest::s_plugin = nullptr;

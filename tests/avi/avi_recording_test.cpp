@@ -260,7 +260,9 @@ TEST_P(AviCaption, CaptionedReencode) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AviCaption,
                          ::testing::Values(CaptionCase{"caption_704x576", 704, 576},
-                                           CaptionCase{"caption_640x480", 640, 480}),
+                                           CaptionCase{"caption_640x480", 640, 480},
+                                           // edge macroblocks half outside the picture
+                                           CaptionCase{"caption_200x120", 200, 120}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Motion JPEG re-encoded, scaled to 352 x 288 and captioned.

@@ -26,12 +26,16 @@ public:
     int STDMETHODCALLTYPE GetInUseCount() override { return pool.GetInUseCount(); }
     int STDMETHODCALLTYPE GetFreeCount() override { return pool.GetFreeCount(); }
     int STDMETHODCALLTYPE GetPooledBytes() override { return pool.GetPooledBytes(); }
-    int STDMETHODCALLTYPE Cleanup() override { return pool.Cleanup(); }
+    int STDMETHODCALLTYPE Cleanup() override {
+        InterlockedIncrement(&cleanups);
+        return pool.Cleanup();
+    }
     void STDMETHODCALLTYPE DeletingDestructor(UINT) override {}
 
     CFrameAllocator pool;
     volatile LONG refs = 1;
     volatile LONG handedOut = 0;
+    volatile LONG cleanups = 0;
     volatile bool refuse = false;
 };
 

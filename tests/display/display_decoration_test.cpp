@@ -13,21 +13,12 @@
 #include "client/display/display_factory.h"
 #include "client/display/display_pattern.h"
 #include "client/display/display_video_gdi.h"
+#include "display_test_util.h"
 #include "display_test_window.h"
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/settings/time_utils.h"
 
 namespace {
-
-CDisplayPattern Lattice(int columns, int rows) {
-    CDisplayPattern pattern;
-    pattern.ClearAreas();
-    pattern.SetLattice(columns, rows);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
-            pattern.AddArea({x, y, x + 1, y + 1});
-    return pattern;
-}
 
 // The font the decoration uses, built here from the documented LOGFONT.
 HFONT MakeFont(int height) {
@@ -360,35 +351,33 @@ TEST_F(DecorationFixture, TheDcIsLeftAsItWas) {
 TEST_F(DecorationFixture, RateTextIsBoundedAndSafe) {
     InitPalette();
     window.reset(new CTestWindow(320, 240));
+    // A format that does not take exactly one int falls back to "%d", so
+    // nothing reads past its argument; the text is cut at 49 characters.
+    std::string longFormat = std::string(200, 'x') + "%d";
     struct Case {
-        const char* format;
-        bool drawn;
-    } cases[] = {{"%d", true}, {"%d fps", true}, {"%5d", true}, {"%s", true}, {"%d %d", true},
-                 {"%d%% of %n", true}, {"", true}};
-    // Every format draws a bounded text (a format that does not take exactly
-    // one int falls back to "%d"); none may read past its argument.
-    std::string longFormat(200, 'x');
-    longFormat += "%d";
+        std::string format, text;
+    } cases[] = {{"%d", "30"},          {"%d fps", "30 fps"}, {"%5d", "   30"},         {"%s", "30"},
+                 {"%d %d", "30"},       {"%d%% of %n", "30"}, {"", "30"},            {"%%d %i", "%d 30"},
+                 {longFormat, std::string(49, 'x')}};
+    HFONT font = MakeFont(18);   // the cell is about the window's width: font 3
+    SolidPicture picture(16, 16, 128, 128, 128);
     for (const Case& c : cases) {
-        CDisplayVideoGDI gdi(window->Get(), {0, 0, 320, 240}, 0, nullptr, c.format);
+        CDisplayVideoGDI gdi(window->Get(), {0, 0, 320, 240}, 0, nullptr, c.format.c_str());
         ASSERT_EQ(TRUE, gdi.Init());
         CDisplayPattern one;
         gdi.SetLayout(0, &one, nullptr);
-        SolidPicture picture(16, 16, 128, 128, 128);
         DisplayCellInfo info = PlainCellInfo();
         info.flags = DISPLAY_FRAME_RATE;
         info.frameRate = 30;
         gdi.DrawCell(0, picture.w, picture.h, picture.planes, picture.pitches, &info);
+        RECT cell;
+        gdi.GetCellRect(&cell, 0);
+        int w = cell.right - cell.left, h = cell.bottom - cell.top;
+        CReference reference(w, h, picture.Expected());
+        reference.Shadowed(font, TA_BOTTOM | TA_LEFT, 10, h - 5, RGB(255, 255, 255), c.text);
+        EXPECT_TRUE(SamePixels(window->Capture(cell), reference.Pixels(), w)) << "format '" << c.format << "'";
     }
-    CDisplayVideoGDI gdi(window->Get(), {0, 0, 320, 240}, 0, nullptr, longFormat.c_str());
-    ASSERT_EQ(TRUE, gdi.Init());
-    CDisplayPattern one;
-    gdi.SetLayout(0, &one, nullptr);
-    SolidPicture picture(16, 16, 128, 128, 128);
-    DisplayCellInfo info = PlainCellInfo();
-    info.flags = DISPLAY_FRAME_RATE;
-    info.frameRate = 30;
-    gdi.DrawCell(0, picture.w, picture.h, picture.planes, picture.pitches, &info);
+    DeleteObject(font);
 }
 
 namespace {

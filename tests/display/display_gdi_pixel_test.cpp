@@ -11,6 +11,7 @@
 #include "client/display/display_factory.h"
 #include "client/display/display_pattern.h"
 #include "client/display/display_video_gdi.h"
+#include "display_test_util.h"
 #include "display_test_window.h"
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/settings/time_utils.h"
@@ -22,16 +23,6 @@ constexpr COLORREF kGray = RGB(0xA4, 0xA4, 0xA4);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-CDisplayPattern Lattice(int columns, int rows) {
-    CDisplayPattern pattern;
-    pattern.ClearAreas();
-    pattern.SetLattice(columns, rows);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
-            pattern.AddArea({x, y, x + 1, y + 1});
-    return pattern;
-}
 
 // A window of w x h with a GDI back-end over all of it and a pattern laid over.
 class GdiFixture : public ::testing::Test {

@@ -138,6 +138,10 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
     }
     const CDisplayPatternList patterns = PatternList({{1, 1}, {2, 2}, {8, 8}, {4, 4}, {3, 3}});
     CRecordingFactory factory;
+    // The run is made with each display type its registration names.
+    char type[16] = {};
+    if (GetEnvironmentVariableA("TARN_DISPLAY_TYPE", type, sizeof type))
+        factory.SetType(atoi(type));
     const RECT full = {0, 0, 640, 480};
 
     // One warm-up life of a back-end before counting, so that what GDI keeps

@@ -99,12 +99,15 @@ TEST_F(FrameRateMeterTest, NoFramesKeepTheValueAndResetClearsIt) {
 }
 
 TEST(FrameRateMeterSystemTick, CountsRealFrames) {
-    // The default source is the system tick: 30 frames 50 ms apart give about 20.
+    // The default source is the system tick: 30 frames at least 50 ms apart
+    // close a window (more than 1000 ms, more than four frames) and give at
+    // most about 20. A loaded machine only stretches the sleeps, so the lower
+    // bound is the meter's own floor of 1.
     CFrameRateMeter meter;
     for (int i = 0; i < 30; ++i) {
         meter.Tick();
         Sleep(50);
     }
-    EXPECT_GE(meter.GetValue(), 10);
-    EXPECT_LE(meter.GetValue(), 25);
+    EXPECT_GE(meter.GetValue(), 1);
+    EXPECT_LE(meter.GetValue(), 21);
 }

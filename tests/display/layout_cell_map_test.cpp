@@ -6,28 +6,10 @@
 #include "client/display/display_cell_map.h"
 #include "client/display/display_layout.h"
 #include "client/display/display_pattern.h"
+#include "display_test_util.h"
 #include "runtime/storage/storage_buf.h"
 
 namespace {
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string RectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-}
-
-CDisplayPattern Lattice(int columns, int rows) {
-    CDisplayPattern pattern;
-    pattern.ClearAreas();
-    pattern.SetLattice(columns, rows);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
-            pattern.AddArea({x, y, x + 1, y + 1});
-    return pattern;
-}
 
 int kIdentity[64];
 const int* Identity() {

@@ -9,47 +9,20 @@
 #include "client/display/display_pattern.h"
 #include "client/display/display_pattern_list.h"
 #include "client/display/pattern_file.h"
+#include "display_test_util.h"
+#include "scratch_folder.h"
 #include "slot_of.h"
 
 namespace {
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string RectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-}
-
-class PatternFileTest : public ::testing::Test {
+// Pattern files in a temporary folder of the test's own.
+class PatternFileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
-        folder = std::string(temp) + "tarn_pattern_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    }
-    void TearDown() override {
-        for (const std::string& file : files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(folder.c_str());
-    }
+    using ScratchFolderTest::Write;
     std::string Write(const std::string& text) {
-        std::string path = folder + "\\kelx_display_4x3_" + std::to_string(files.size()) + ".ini";
-        FILE* file = fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, file) << path;
-        if (file) {
-            fwrite(text.data(), 1, text.size(), file);
-            fclose(file);
-        }
-        files.push_back(path);
-        return path;
+        std::string name = "kelx_display_4x3_" + std::to_string(written) + ".ini";
+        return Write(name.c_str(), text);
     }
-
-    std::string folder;
-    std::vector<std::string> files;
 };
 
 std::string Areas(int count) {

@@ -129,6 +129,38 @@ TEST(IppResize, Errors) {
                                        kIppInterLinear, nullptr));
 }
 
+// One set of kept tables across changing geometries (and back) gives what a
+// fresh resize gives each time.
+TEST(IppResize, KeptTablesFollowTheGeometry) {
+    struct Step {
+        int sw, sh, dw, dh, interpolation;
+        double xShift;
+    } steps[] = {{64, 48, 32, 24, kIppInterLinear, 0},  {64, 48, 32, 24, kIppInterLinear, 0},
+                 {64, 48, 32, 24, kIppInterNearest, 0}, {64, 48, 40, 24, kIppInterNearest, 0},
+                 {64, 48, 40, 30, kIppInterLinear, 0},  {64, 48, 40, 30, kIppInterLinear, 0.5},
+                 {70, 48, 40, 30, kIppInterLinear, 0.5}, {64, 48, 32, 24, kIppInterLinear, 0}};
+    IppResizeTables tables;
+    for (const Step& s : steps) {
+        std::vector<uint8_t> src(s.sw * s.sh);
+        FillRandom(src.data(), src.size(), 5);
+        std::vector<uint8_t> fresh(s.dw * s.dh), kept(s.dw * s.dh);
+        int bytes = 0;
+        ASSERT_EQ(kIppOk, GetResizeBufferSize({s.dw, s.dh}, 1, s.interpolation, &bytes));
+        std::vector<uint8_t> work(bytes);
+        double xf = double(s.dw) / s.sw, yf = double(s.dh) / s.sh;
+        ASSERT_EQ(kIppOk, ResizePlane(src.data(), {s.sw, s.sh}, s.sw, {0, 0, s.sw, s.sh}, fresh.data(), s.dw,
+                                      {0, 0, s.dw, s.dh}, xf, yf, s.xShift, 0, s.interpolation, work.data()));
+        ASSERT_EQ(kIppOk, ResizePlaneKept(src.data(), {s.sw, s.sh}, s.sw, {0, 0, s.sw, s.sh}, kept.data(), s.dw,
+                                          {0, 0, s.dw, s.dh}, xf, yf, s.xShift, 0, s.interpolation, &tables,
+                                          work.data()));
+        EXPECT_EQ(fresh, kept) << s.sw << "x" << s.sh << " to " << s.dw << "x" << s.dh << " interpolation "
+                               << s.interpolation << " shift " << s.xShift;
+    }
+    uint8_t p[16] = {};
+    EXPECT_EQ(kIppErrNull, ResizePlaneKept(p, {4, 4}, 4, {0, 0, 4, 4}, p, 4, {0, 0, 2, 2}, 0.5, 0.5, 0, 0,
+                                           kIppInterLinear, nullptr, p));
+}
+
 TEST(IppResize, VectorLevelsMatchTheReference) {
     struct Size {
         int w, h;

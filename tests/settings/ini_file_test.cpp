@@ -2,6 +2,7 @@
 
 #include "runtime/settings/ini_file.h"
 #include "runtime/settings/settings.h"
+#include "scratch_folder.h"
 #include "tarn_test_util.h"
 
 #include <cstdio>
@@ -80,36 +81,8 @@ TEST(IniSectionTest, GetIntIsAtoiOfTheRawTextAndGetStringDefaultsUntrimmed) {
     EXPECT_EQ("abc", section.GetString("text", "x"));
 }
 
-// A temporary folder for the test's ini files, removed with its files.
-class IniFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
-        folder = std::string(temp) + "tarn_ini_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    }
-    void TearDown() override {
-        for (const std::string& file : files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string Write(const char* name, const std::string& text) {
-        std::string path = folder + "\\" + name;
-        FILE* file = fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, file) << path;
-        if (file) {
-            fwrite(text.data(), 1, text.size(), file);
-            fclose(file);
-        }
-        files.push_back(path);
-        return path;
-    }
-
-    std::string folder;
-    std::vector<std::string> files;
-};
+// Ini files in a temporary folder of the test's own.
+class IniFixture : public ScratchFolderTest {};
 
 TEST_F(IniFixture, ReadsSectionsNamesAndValues) {
     std::string path = Write("pattern.ini",

@@ -25,6 +25,8 @@
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/imaging/picture_convert.h"
 
+#include "bench_support.h"
+
 namespace {
 
 constexpr int kWindowW = 1280, kWindowH = 960;
@@ -36,50 +38,6 @@ double Now() {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) / frequency.QuadPart;
-}
-
-// User + kernel time of this process, seconds.
-double ProcessCpu() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    ULARGE_INTEGER k, u;
-    k.LowPart = kernel.dwLowDateTime;
-    k.HighPart = kernel.dwHighDateTime;
-    u.LowPart = user.dwLowDateTime;
-    u.HighPart = user.dwHighDateTime;
-    return (k.QuadPart + u.QuadPart) * 1e-7;
-}
-
-// utime + stime of the X server from /proc (through Wine's Z: drive),
-// seconds; negative when unknown.
-double XServerCpu() {
-    const char* pid = getenv("TARN_XVFB_PID");
-    if (!pid || !*pid)
-        return -1;
-    std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return -1;
-    char text[1024] = {};
-    size_t n = fread(text, 1, sizeof text - 1, file);
-    fclose(file);
-    text[n] = 0;
-    const char* p = strrchr(text, ')');   // the command name may hold blanks
-    if (!p)
-        return -1;
-    // Fields after the name: state(3) ... utime(14) stime(15).
-    unsigned long long utime = 0, stime = 0;
-    int field = 2;
-    for (const char* q = p + 1; *q && field < 15; ++q) {
-        if (*q == ' ') {
-            ++field;
-            if (field == 14)
-                utime = strtoull(q + 1, nullptr, 10);
-            else if (field == 15)
-                stime = strtoull(q + 1, nullptr, 10);
-        }
-    }
-    return (utime + stime) / 100.0;   // USER_HZ
 }
 
 void Pump() {
@@ -151,13 +109,7 @@ void Print(const char* name, const Result& r) {
 int main(int argc, char** argv) {
     double seconds = (argc > 1 && strcmp(argv[1], "--quick") == 0) ? 0.5 : 3.0;
     InitPalette();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TarnBenchDisplay";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "TarnBenchDisplay", "bench", WS_POPUP, 0, 0, kWindowW, kWindowH, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = CreateBenchWindow("TarnBenchDisplay", kWindowW, kWindowH, 0);
     ShowWindow(window, SW_SHOWNA);
     UpdateWindow(window);
     Pump();

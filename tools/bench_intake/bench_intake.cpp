@@ -1,9 +1,10 @@
 // Intake benchmark: the test server sends 704 x 576 Motion JPEG pictures at
 // 25 frames/s to 1 and to 32 cameras over one loopback video link; each
 // camera's intake decodes them on the worker pool with the sample plug-in.
-// Prints the decoded frames per second and the time from a message's arrival
-// on the link to its decoded notification (median, 99th percentile), and the
-// plug-in's bare decode speed on the same picture.
+// Prints the decoded frames per second, the time from a message's arrival on
+// the link to its decoded notification (median, 99th percentile) and the
+// process's CPU time per decoded frame (every thread: link reader, pool,
+// notifiers), beside the plug-in's bare decode time on the same picture.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -38,6 +39,17 @@ double TicksPerMs() {
     return f.QuadPart / 1000.0;
 }
 
+// User and kernel time of the whole process so far, in ms.
+double ProcessCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto ms = [](const FILETIME& t) {
+        return ((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
 LONGLONG Now() {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
@@ -54,6 +66,7 @@ struct CBenchCamera {
             // The sequence number sits in a comment segment right after SOI.
             if (frame && frame->GetSize() >= 10)
                 camera->current = frame->GetData()[6] | (frame->GetData()[7] << 8);
+            camera->workStart = Now();
         }
     } received;
     struct Decoded final : CBenchCallback {
@@ -61,7 +74,9 @@ struct CBenchCamera {
         void OnFrame(IFrame* frame) override {
             int seq = camera->current;
             if (frame && seq >= 0 && seq < kMaxFrames && camera->arrival[seq]) {
-                camera->latencies.push_back(Now() - camera->arrival[seq]);
+                LONGLONG now = Now();
+                camera->latencies.push_back(now - camera->arrival[seq]);
+                camera->work.push_back(now - camera->workStart);
                 InterlockedIncrement(&camera->decodedCount);
             }
         }
@@ -84,7 +99,9 @@ struct CBenchCamera {
     CSimpleFrameBuffer2 buffer;
     LONGLONG arrival[kMaxFrames] = {};
     int current = -1;                 // worker thread only
+    LONGLONG workStart = 0;           // worker thread only
     std::vector<LONGLONG> latencies;  // worker thread only (one frame task at a time)
+    std::vector<LONGLONG> work;       // frame notification to decoded notification
     volatile LONG decodedCount = 0;
 };
 
@@ -112,14 +129,19 @@ void AppendFramed(std::vector<BYTE>& out, int camera, const std::vector<BYTE>& v
     out.insert(out.end(), video.begin(), video.end());
 }
 
-void Report(const char* what, int cameras, double seconds, std::vector<LONGLONG> latencies, LONG sent) {
+void Report(const char* what, int cameras, double seconds, std::vector<LONGLONG> latencies, LONG sent,
+            double cpuMs, std::vector<LONGLONG> work) {
     double perMs = TicksPerMs();
+    std::sort(work.begin(), work.end());
+    double workMedian = work.empty() ? 0 : work[work.size() / 2] / perMs;
     std::sort(latencies.begin(), latencies.end());
     double median = latencies.empty() ? 0 : latencies[latencies.size() / 2] / perMs;
     double p99 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] / perMs;
     printf("%-28s %2d camera(s): %7.1f frames/s decoded (%ld sent, %zu decoded), arrival to decoded: "
-           "median %6.2f ms, 99th %6.2f ms\n",
-           what, cameras, latencies.size() / seconds, sent, latencies.size(), median, p99);
+           "median %6.2f ms, 99th %6.2f ms; CPU %.2f ms a decoded frame, of it on the worker %.2f ms "
+           "(median, decode and frame copy)\n",
+           what, cameras, latencies.size() / seconds, sent, latencies.size(), median, p99,
+           latencies.empty() ? 0.0 : cpuMs / latencies.size(), workMedian);
 }
 
 void RunStream(IFrameAllocator* allocator, ITaskQueue* pool, TestServerDirector& director, int& links, int cameras,
@@ -147,6 +169,7 @@ void RunStream(IFrameAllocator* allocator, ITaskQueue* pool, TestServerDirector&
     int link = director.WaitLink("video", ++links);
     int frames = std::min(kMaxFrames - 1, static_cast<int>(seconds * kFps));
     LONGLONG start = Now();
+    double cpuStart = ProcessCpuMs();
     double perMs = TicksPerMs();
     for (frame = 0; frame < frames; ++frame) {
         // One write per tick with a frame for every camera.
@@ -170,13 +193,16 @@ void RunStream(IFrameAllocator* allocator, ITaskQueue* pool, TestServerDirector&
         Sleep(10);
     }
     double elapsed = (Now() - start) / perMs / 1000.0;
+    double cpuMs = ProcessCpuMs() - cpuStart;
     (void)end;
     reader.Stop();
     intakes.clear();
-    std::vector<LONGLONG> all;
-    for (auto& p : parts)
+    std::vector<LONGLONG> all, work;
+    for (auto& p : parts) {
         all.insert(all.end(), p->latencies.begin(), p->latencies.end());
-    Report("through the intake", cameras, elapsed, all, frames * cameras);
+        work.insert(work.end(), p->work.begin(), p->work.end());
+    }
+    Report("through the intake", cameras, elapsed, all, frames * cameras, cpuMs, work);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "demo_recorder.h"
+
 namespace {
 
 const int kMaxCameras = 32;
@@ -254,6 +256,8 @@ int main(int argc, char** argv) {
 
     std::vector<Camera> cameras(cameraCount);
     std::vector<Audio> audios(cameraCount);
+    CDemoRecorder recorder;
+    int recordUntil = 0;
     int lastState = -1;
     for (int second = 1; second <= seconds; ++second) {
         PumpFor(1000);
@@ -310,7 +314,14 @@ int main(int argc, char** argv) {
                    audio.channel->IsPresent(), audio.decoded.TakeNew());
             SysFreeString(name);
         }
+        // Five seconds of camera 0 and audio channel 0 into AVI files.
+        if (!recorder.IsRecording() && !recordUntil && !cameras.empty() && cameras[0].channel &&
+            audios[0].channel && recorder.Start(client, cameras[0].channel, audios[0].channel, folder))
+            recordUntil = second + 5;
+        if (recorder.IsRecording() && second >= recordUntil)
+            recorder.Stop();
     }
+    recorder.Stop();
 
     int saved = 0;
     for (int i = 0; i < cameraCount; ++i) {
