@@ -35,6 +35,10 @@ DWORD CArchBrowser::GetTimerThreadId() const {
     return m_timer ? m_timer->m_nThreadID : 0;
 }
 
+HANDLE CArchBrowser::GetTimerThreadHandle() const {
+    return m_timer ? m_timer->m_hThread : nullptr;
+}
+
 void CArchBrowser::SetWakeObserver(std::function<void(int64_t)> observer) {
     CCriticalSectionLock hold(m_lock);
     if (m_timer) m_timer->SetWakeObserver(std::move(observer));

@@ -84,6 +84,8 @@ public:
     CVideoArchPlayer1& Player() { return m_playerObject; }
     // The timer thread (a host callback there must not stop the connection).
     DWORD GetTimerThreadId() const;
+    // Its handle, for CPU-time measurements; NULL without a thread.
+    HANDLE GetTimerThreadHandle() const;
     // Test seam: every due time the browser arms.
     void SetWakeObserver(std::function<void(int64_t)> observer);
 
