@@ -5,6 +5,7 @@
 #include "afx/module_state.h"
 #include "client/avi/avi_frame_writer_ex.h"
 #include "client/player/tarn_player.h"
+#include "client/window/tarn_view.h"
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "engine/server/appc_core_connection.h"
@@ -59,19 +60,28 @@ CAppcCoreNetwork* CTarnClient::Network() const {
     return core ? core->GetNetwork() : nullptr;
 }
 
-// The facades come with the video window and the archive time map; until
-// then their creators hand out NULL.
-BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND, LONG, HBITMAP icons) {
+BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND parent, LONG displayType,
+                                                    HBITMAP icons) {
     CModuleStateGuard moduleState;
-    // The bitmap passes into the view's ownership; without a view it goes now.
-    if (icons)
-        DeleteObject(icons);
-    if (!out)
-        return FALSE;
-    *out = nullptr;
-    return TRUE;
+    CAppcCore* core = m_engine ? m_engine->GetCore() : nullptr;
+    return CreateAndHandOver(out, IID_ITarnVideoView, [&]() -> CTarnView* {
+        // The bitmap is the view's from here on, also when no view comes of it.
+        CTarnView* view = new (std::nothrow) CTarnView(this, core, parent, displayType, icons);
+        if (!view) {
+            if (icons)
+                DeleteObject(icons);
+            return nullptr;
+        }
+        // A window that could not be made (the parent is not a window): no view.
+        if (!view->HasWindow()) {
+            view->DeletingDestructor(DELETE_FREE_MEMORY);
+            return nullptr;
+        }
+        return view;
+    });
 }
 
+// The archive time map view is not built yet: its creator hands out NULL.
 BOOL STDMETHODCALLTYPE CTarnClient::CreateArchMapView(ITarnArchMapView** out, LONG server, HWND) {
     CModuleStateGuard moduleState;
     if (server < 0 || server >= GetServerCount())

@@ -59,6 +59,7 @@ static const struct {
     {"AVI writer", abi_avi_writer_suite},
     {"display factory, GDI back-end, screen pattern", abi_display_suite},
     {"audio player", abi_audio_player_suite},
+    {"video view", abi_video_view_suite},
 };
 
 int main(void) {

@@ -1,0 +1,183 @@
+/* The video view as a host in C sees it: made by the client's creator
+ * (slot 3) as a child of a window of the host, walked by slot number, with a
+ * window event sink written here in C. No pattern file lies beside this
+ * program: the view has its two single-cell layouts. */
+#include "abi_check.h"
+#include "abi_shim.h"
+
+#include <windows.h>
+
+/* {5C2A718E-1DF9-4FDB-BA78-466662AC660E} */
+static const AbiGuid iid_video_view = {0x5C2A718E, 0x1DF9, 0x4FDB, {0xBA, 0x78, 0x46, 0x66, 0x62, 0xAC, 0x66, 0x0E}};
+
+typedef int32_t(ABI_CALL* CreateVideoView)(void* self, void** out, HWND parent, int32_t type, HBITMAP icons);
+typedef int32_t(ABI_CALL* GetLong)(void* self);
+typedef int32_t(ABI_CALL* LongOfLong)(void* self, int32_t a);
+typedef int32_t(ABI_CALL* LongOfPair)(void* self, int32_t a, int32_t b);
+typedef void*(ABI_CALL* GetPointer)(void* self);
+typedef void(ABI_CALL* SetTriple)(void* self, int32_t a, int32_t b, int32_t c);
+typedef int32_t(ABI_CALL* CellRect)(void* self, int32_t cell, RECT* out);
+typedef void(ABI_CALL* SetRect6)(void* self, int32_t s, int32_t c, int32_t l, int32_t t, int32_t r, int32_t b);
+typedef void(ABI_CALL* GetRect3)(void* self, int32_t s, int32_t c, RECT* out);
+typedef int32_t(ABI_CALL* SetSink)(void* self, void* sink);
+
+/* ITarnVideoView: 3 GetHwnd ... 23 SetEventSink; class slots 24 deleting destructor, 25 NDQI. */
+enum {
+    V_HWND = 3, V_CLIENT, V_LAYOUT_COUNT, V_SET_LAYOUT, V_LAYOUT, V_LAYOUT_NOTIFIER, V_SELECT, V_SEL_SERVER,
+    V_SEL_CAMERA, V_SEL_NOTIFIER, V_MAX_CELLS, V_SET_CELL, V_CELL_CAMERA, V_CELL_SERVER, V_CELL_RECT, V_FIND_CELL,
+    V_CELL_AT, V_SEL_CELL, V_SET_RECT, V_GET_RECT, V_SET_SINK, V_DELETE, V_NDQI
+};
+enum { C_VIDEO_VIEW = 3 };
+
+#define LONG_SLOT(o, slot) ((GetLong)ABI_SLOT(o, slot))(o)
+
+/* IWindowEventSink in C: slots 0-2 IUnknown, 3 OnWindowMessage. */
+typedef struct WindowEvent {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    LONG x;
+    LONG y;
+} WindowEvent;
+
+typedef struct CSink CSink;
+typedef struct CSinkTable {
+    int32_t(ABI_CALL* QueryInterface)(CSink* self, const AbiGuid* iid, void** out);
+    uint32_t(ABI_CALL* AddRef)(CSink* self);
+    uint32_t(ABI_CALL* Release)(CSink* self);
+    int32_t(ABI_CALL* OnWindowMessage)(CSink* self, void* view, WindowEvent* record);
+} CSinkTable;
+struct CSink {
+    const CSinkTable* table;
+    LONG refs;
+    int messages;
+    int destroys;
+    int consumedApp;
+    void* lastView;
+    HWND lastWindow;
+};
+
+static int32_t ABI_CALL sink_query(CSink* self, const AbiGuid* iid, void** out) {
+    (void)self;
+    (void)iid;
+    if (out)
+        *out = NULL;
+    return ABI_E_NOINTERFACE;
+}
+static uint32_t ABI_CALL sink_addref(CSink* self) { return (uint32_t)InterlockedIncrement(&self->refs); }
+static uint32_t ABI_CALL sink_release(CSink* self) { return (uint32_t)InterlockedDecrement(&self->refs); }
+static int32_t ABI_CALL sink_message(CSink* self, void* view, WindowEvent* record) {
+    ++self->messages;
+    self->lastView = view;
+    self->lastWindow = record->window;
+    if (record->message == WM_DESTROY)
+        ++self->destroys;
+    /* WM_APP + 7 is the host's own: consumed here. */
+    if (record->message == WM_APP + 7) {
+        ++self->consumedApp;
+        return 1;
+    }
+    return 0;
+}
+static const CSinkTable sink_table = {sink_query, sink_addref, sink_release, sink_message};
+
+void abi_video_view_suite(void) {
+    void* services = abi_new_client_services();
+    void* client = SENTINEL;
+    void* view = SENTINEL;
+    void* out;
+    HWND parent, hwnd;
+    RECT r;
+    CSink sink = {&sink_table, 1, 0, 0, 0, NULL, NULL};
+    if (!services) {
+        CHECK_TRUE("services", 0);
+        return;
+    }
+    CHECK_INT("a client", abi_new_client(services, &client), 1);
+    parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, NULL, NULL, NULL, NULL);
+    CHECK_TRUE("the host's window", parent != NULL);
+    if (!client || client == SENTINEL || !parent) {
+        abi_free_client_services(services);
+        return;
+    }
+    CHECK_INT("CreateVideoView (3)",
+              ((CreateVideoView)ABI_SLOT(client, C_VIDEO_VIEW))(client, &view, parent, 5, NULL), 1);
+    CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
+    if (!view || view == SENTINEL) {
+        ABI_RELEASE(client);
+        DestroyWindow(parent);
+        abi_free_client_services(services);
+        return;
+    }
+    CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
+    ABI_RELEASE(view);
+    CHECK_QUERY("QI ITarnVideoView", view, &iid_video_view, ABI_S_OK, view);
+    CHECK_INT("Release of the query's reference", ABI_RELEASE(view), 1);
+
+    hwnd = (HWND)((GetPointer)ABI_SLOT(view, V_HWND))(view);
+    CHECK_TRUE("GetHwnd (3): a window", IsWindow(hwnd));
+    CHECK_PTR("... a child of the host's", GetParent(hwnd), parent);
+    MoveWindow(hwnd, 0, 0, 300, 200, TRUE);
+    CHECK_PTR("GetClient (4)", ((GetPointer)ABI_SLOT(view, V_CLIENT))(view), client);
+    CHECK_INT("GetLayoutCount (5)", LONG_SLOT(view, V_LAYOUT_COUNT), 2);
+    CHECK_INT("SetLayout (6)", ((LongOfLong)ABI_SLOT(view, V_SET_LAYOUT))(view, 1), 1);
+    CHECK_INT("GetLayout (7)", LONG_SLOT(view, V_LAYOUT), 1);
+    CHECK_TRUE("GetLayoutNotifier (8)", ((GetPointer)ABI_SLOT(view, V_LAYOUT_NOTIFIER))(view) != NULL);
+    CHECK_INT("GetSelectedServer (10) at first", LONG_SLOT(view, V_SEL_SERVER), 0);
+    CHECK_INT("GetSelectedCamera (11) at first", LONG_SLOT(view, V_SEL_CAMERA), 0);
+    CHECK_INT("SelectChannel (9)", ((LongOfPair)ABI_SLOT(view, V_SELECT))(view, 1, 3), 1);
+    CHECK_INT("GetSelectedServer (10)", LONG_SLOT(view, V_SEL_SERVER), 1);
+    CHECK_INT("GetSelectedCamera (11)", LONG_SLOT(view, V_SEL_CAMERA), 3);
+    CHECK_TRUE("GetSelectionNotifier (12)",
+               ((GetPointer)ABI_SLOT(view, V_SEL_NOTIFIER))(view) != NULL &&
+                   ((GetPointer)ABI_SLOT(view, V_SEL_NOTIFIER))(view) !=
+                       ((GetPointer)ABI_SLOT(view, V_LAYOUT_NOTIFIER))(view));
+    CHECK_INT("GetMaxCells (13)", LONG_SLOT(view, V_MAX_CELLS), 64);
+    ((SetTriple)ABI_SLOT(view, V_SET_CELL))(view, 0, 2, 5);
+    CHECK_INT("GetCellCamera (15)", ((LongOfLong)ABI_SLOT(view, V_CELL_CAMERA))(view, 0), 5);
+    CHECK_INT("GetCellServer (16)", ((LongOfLong)ABI_SLOT(view, V_CELL_SERVER))(view, 0), 2);
+    CHECK_INT("GetCellCamera (15) of cell 64", ((LongOfLong)ABI_SLOT(view, V_CELL_CAMERA))(view, 64), -1);
+    CHECK_INT("GetCellRect (17)", ((CellRect)ABI_SLOT(view, V_CELL_RECT))(view, 0, &r), 1);
+    CHECK_TRUE("... the whole window less the edge", r.left == 1 && r.top == 1 && r.right > 200 && r.bottom > 100);
+    CHECK_INT("GetCellRect (17) of cell -1", ((CellRect)ABI_SLOT(view, V_CELL_RECT))(view, -1, &r), 0);
+    CHECK_INT("FindCellOfChannel (18)", ((LongOfPair)ABI_SLOT(view, V_FIND_CELL))(view, 2, 5), 0);
+    CHECK_INT("CellFromPoint (19)", ((LongOfPair)ABI_SLOT(view, V_CELL_AT))(view, 100, 80), 0);
+    CHECK_INT("CellFromPoint (19) outside", ((LongOfPair)ABI_SLOT(view, V_CELL_AT))(view, -3, 80), -1);
+    CHECK_INT("GetSelectedCell (20): the layout holds channel 35 in cell 35", LONG_SLOT(view, V_SEL_CELL), 35);
+    ((SetRect6)ABI_SLOT(view, V_SET_RECT))(view, 0, 0, 500, 600, 100, 200);
+    r.left = r.top = r.right = r.bottom = -7;
+    ((GetRect3)ABI_SLOT(view, V_GET_RECT))(view, 0, 0, &r);
+    CHECK_TRUE("GetChannelRect (22) after SetChannelRect (21)",
+               r.left == 100 && r.top == 200 && r.right == 500 && r.bottom == 600);
+
+    CHECK_INT("SetEventSink (23)", ((SetSink)ABI_SLOT(view, V_SET_SINK))(view, &sink), 1);
+    CHECK_INT("... the view holds the C sink", sink.refs, 2);
+    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, WM_APP + 7, 0, 0), 0);
+    CHECK_INT("... it saw it", sink.consumedApp, 1);
+    CHECK_PTR("... with the view's own interface", sink.lastView, view);
+    CHECK_PTR("... and the window", sink.lastWindow, hwnd);
+
+    out = SENTINEL;
+    CHECK_INT("NonDelegatingQueryInterface (25)",
+              ((AbiQueryInterface)ABI_SLOT(view, V_NDQI))(view, &iid_video_view, &out), ABI_S_OK);
+    CHECK_PTR("... the view", out, view);
+    ABI_RELEASE(view);
+    CHECK_INT("last Release", ABI_RELEASE(view), 0);
+    CHECK_TRUE("the window is gone", !IsWindow(hwnd));
+    CHECK_INT("the sink saw WM_DESTROY", sink.destroys, 1);
+    CHECK_INT("the sink is released", sink.refs, 1);
+
+    /* The deleting destructor (24), as an owner would call it. */
+    view = SENTINEL;
+    ((CreateVideoView)ABI_SLOT(client, C_VIDEO_VIEW))(client, &view, parent, 5, NULL);
+    if (view && view != SENTINEL) {
+        hwnd = (HWND)((GetPointer)ABI_SLOT(view, V_HWND))(view);
+        ((LongOfLong)ABI_SLOT(view, V_DELETE))(view, 1);
+        CHECK_TRUE("deleting destructor (24) destroys the window", !IsWindow(hwnd));
+    }
+    CHECK_INT("client's last Release", ABI_RELEASE(client), 0);
+    DestroyWindow(parent);
+    abi_free_client_services(services);
+}
