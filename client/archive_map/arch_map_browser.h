@@ -24,3 +24,10 @@ public:
 protected:
     ~IArchMapBrowser() = default;
 };
+
+// A browser link the view owns: the engine's browser seen through
+// IArchMapBrowser, freed with its view.
+class CArchMapBrowserLink : public IArchMapBrowser {
+public:
+    virtual ~CArchMapBrowserLink() = default;
+};

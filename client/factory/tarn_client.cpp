@@ -3,6 +3,8 @@
 #include <new>
 
 #include "afx/module_state.h"
+#include "client/archive_map/arch_browser_map_link.h"
+#include "client/archive_map/tarn_arch_map_view.h"
 #include "client/avi/avi_frame_writer_ex.h"
 #include "client/player/tarn_player.h"
 #include "client/window/tarn_view.h"
@@ -81,15 +83,31 @@ BOOL STDMETHODCALLTYPE CTarnClient::CreateVideoView(ITarnVideoView** out, HWND p
     });
 }
 
-// The archive time map view is not built yet: its creator hands out NULL.
-BOOL STDMETHODCALLTYPE CTarnClient::CreateArchMapView(ITarnArchMapView** out, LONG server, HWND) {
+// The view works on the archive browser of the server's connection, made
+// and used on the thread of the UI queue.
+BOOL STDMETHODCALLTYPE CTarnClient::CreateArchMapView(ITarnArchMapView** out, LONG server, HWND parent) {
     CModuleStateGuard moduleState;
     if (server < 0 || server >= GetServerCount())
         return FALSE;
-    if (!out)
-        return FALSE;
-    *out = nullptr;
-    return TRUE;
+    CAppcCoreConnection* connection = GetConnection(server);
+    ITaskQueue* uiQueue = m_environment.uiScheduler;
+    return CreateAndHandOver(out, IID_ITarnArchMapView, [&]() -> CTarnArchMapView* {
+        if (!connection)
+            return nullptr;
+        std::unique_ptr<CArchBrowserMapLink> link(
+            new (std::nothrow) CArchBrowserMapLink(connection->GetArchFacade().Browser()));
+        if (!link)
+            return nullptr;
+        IArchMapBrowser* browser = link.get();
+        CTarnArchMapView* view =
+            new (std::nothrow) CTarnArchMapView(this, server, std::move(link), browser, uiQueue, parent);
+        // A window that could not be made (the parent is not a window): no view.
+        if (view && !view->HasWindow()) {
+            view->DeletingDestructor(DELETE_FREE_MEMORY);
+            return nullptr;
+        }
+        return view;
+    });
 }
 
 BOOL STDMETHODCALLTYPE CTarnClient::CreateAudioPlayer(ITarnAudioPlayer** out, HWND window) {

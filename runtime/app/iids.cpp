@@ -18,3 +18,4 @@
 #include <tarn/video_view.h>
 #include <tarn/audio_player.h>
 #include <tarn/arch_browser.h>
+#include <tarn/arch_map_view.h>

@@ -74,5 +74,6 @@ void abi_avi_writer_suite(void);
 void abi_display_suite(void);
 void abi_audio_player_suite(void);
 void abi_video_view_suite(void);
+void abi_arch_map_view_suite(void);
 
 #endif /* ABI_CHECK_H */

@@ -60,6 +60,7 @@ static const struct {
     {"display factory, GDI back-end, screen pattern", abi_display_suite},
     {"audio player", abi_audio_player_suite},
     {"video view", abi_video_view_suite},
+    {"archive map view", abi_arch_map_view_suite},
 };
 
 int main(void) {

@@ -17,6 +17,7 @@
 #include "client/display/display_surface.h"
 #include "client/window/tarn_view.h"
 #include "director_fixture.h"
+#include "recording_sink.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/camera/camera_state_view.h"
 #include "engine/server/appc.h"
@@ -136,30 +137,3 @@ inline bool Near(COLORREF a, COLORREF b, int tolerance = 6) {
            abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
-// A host's window event sink: records every message, consumes those it is
-// told to, and can take and drop a reference to the view while it runs.
-class CRecordingSink : public IWindowEventSink {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
-    BOOL STDMETHODCALLTYPE OnWindowMessage(IUnknown* view, WINDOW_EVENT* record) override {
-        records.push_back(*record);
-        views.push_back(view);
-        if (touchView && view) {
-            view->AddRef();
-            view->Release();
-        }
-        return consumeAll || record->message == consume;
-    }
-    volatile LONG refs = 1;
-    UINT consume = 0;          // a message to consume, 0 for none
-    bool consumeAll = false;
-    bool touchView = false;    // AddRef and Release the view on every message
-    std::vector<WINDOW_EVENT> records;
-    std::vector<IUnknown*> views;
-};

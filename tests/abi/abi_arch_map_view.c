@@ -1,0 +1,162 @@
+/* The archive time map view as a host in C sees it: made by the client's
+ * creator (slot 4) as a child of a window of the host, walked by slot number,
+ * with a window event sink written here in C. No server is connected: the
+ * view shows the browser's empty map of today. */
+#include "abi_check.h"
+#include "abi_shim.h"
+
+#include <windows.h>
+
+/* {AA0CC61F-7D6E-4A6A-9D1B-6D7E51975652} */
+static const AbiGuid iid_arch_map_view = {0xAA0CC61F, 0x7D6E, 0x4A6A, {0x9D, 0x1B, 0x6D, 0x7E, 0x51, 0x97, 0x56, 0x52}};
+
+typedef int32_t(ABI_CALL* CreateArchMapView)(void* self, void** out, int32_t server, HWND parent);
+typedef int32_t(ABI_CALL* GetLong)(void* self);
+typedef int32_t(ABI_CALL* LongOfLong)(void* self, int32_t a);
+typedef int32_t(ABI_CALL* LongOfPair)(void* self, int32_t a, int32_t b);
+typedef int64_t(ABI_CALL* TimeOfLong)(void* self, int32_t x);
+typedef int32_t(ABI_CALL* LongOfTime)(void* self, int64_t t);
+typedef void(ABI_CALL* SetLong)(void* self, int32_t a);
+typedef void*(ABI_CALL* GetPointer)(void* self);
+typedef int32_t(ABI_CALL* SetSink)(void* self, void* sink);
+
+/* ITarnArchMapView: 3 GetHwnd ... 11 SetEventSink; class slots 12 deleting destructor, 13 NDQI. */
+enum {
+    M_HWND = 3, M_CLIENT, M_SERVER_INDEX, M_ROW_AT, M_TIME_AT, M_X_OF, M_SET_HIGHLIGHT, M_HIGHLIGHT, M_SET_SINK,
+    M_DELETE, M_NDQI
+};
+enum { C_ARCH_MAP_VIEW = 4 };
+
+/* IWindowEventSink in C: slots 0-2 IUnknown, 3 OnWindowMessage. */
+typedef struct MapWindowEvent {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    LONG x;
+    LONG y;
+} MapWindowEvent;
+
+typedef struct CMapSink CMapSink;
+typedef struct CMapSinkTable {
+    int32_t(ABI_CALL* QueryInterface)(CMapSink* self, const AbiGuid* iid, void** out);
+    uint32_t(ABI_CALL* AddRef)(CMapSink* self);
+    uint32_t(ABI_CALL* Release)(CMapSink* self);
+    int32_t(ABI_CALL* OnWindowMessage)(CMapSink* self, void* view, MapWindowEvent* record);
+} CMapSinkTable;
+struct CMapSink {
+    const CMapSinkTable* table;
+    LONG refs;
+    int destroys;
+    int consumedApp;
+    void* lastView;
+    HWND lastWindow;
+};
+
+static int32_t ABI_CALL map_sink_query(CMapSink* self, const AbiGuid* iid, void** out) {
+    (void)self;
+    (void)iid;
+    if (out)
+        *out = NULL;
+    return ABI_E_NOINTERFACE;
+}
+static uint32_t ABI_CALL map_sink_addref(CMapSink* self) { return (uint32_t)InterlockedIncrement(&self->refs); }
+static uint32_t ABI_CALL map_sink_release(CMapSink* self) { return (uint32_t)InterlockedDecrement(&self->refs); }
+static int32_t ABI_CALL map_sink_message(CMapSink* self, void* view, MapWindowEvent* record) {
+    self->lastView = view;
+    self->lastWindow = record->window;
+    if (record->message == WM_DESTROY)
+        ++self->destroys;
+    if (record->message == WM_APP + 9) {
+        ++self->consumedApp;
+        return 1;
+    }
+    return 0;
+}
+static const CMapSinkTable map_sink_table = {map_sink_query, map_sink_addref, map_sink_release, map_sink_message};
+
+void abi_arch_map_view_suite(void) {
+    void* services = abi_new_client_services();
+    void* client = SENTINEL;
+    void* view = SENTINEL;
+    void* out;
+    HWND parent, hwnd;
+    RECT r;
+    int32_t x;
+    CMapSink sink = {&map_sink_table, 1, 0, 0, NULL, NULL};
+    if (!services) {
+        CHECK_TRUE("services", 0);
+        return;
+    }
+    CHECK_INT("a client", abi_new_client(services, &client), 1);
+    parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 200, NULL, NULL, NULL, NULL);
+    CHECK_TRUE("the host's window", parent != NULL);
+    if (!client || client == SENTINEL || !parent) {
+        abi_free_client_services(services);
+        return;
+    }
+    out = SENTINEL;
+    CHECK_INT("CreateArchMapView(-1) (4)", ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &out, -1, parent), 0);
+    CHECK_PTR("... out untouched", out, SENTINEL);
+    CHECK_INT("CreateArchMapView on a parent that is no window (4)",
+              ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &out, 0, (HWND)0x1234), 1);
+    CHECK_PTR("... no view", out, NULL);
+    CHECK_INT("CreateArchMapView(3) (4)", ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &view, 3, parent), 1);
+    CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
+    if (!view || view == SENTINEL) {
+        ABI_RELEASE(client);
+        DestroyWindow(parent);
+        abi_free_client_services(services);
+        return;
+    }
+    CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
+    ABI_RELEASE(view);
+    CHECK_QUERY("QI ITarnArchMapView", view, &iid_arch_map_view, ABI_S_OK, view);
+    CHECK_INT("Release of the query's reference", ABI_RELEASE(view), 1);
+
+    hwnd = (HWND)((GetPointer)ABI_SLOT(view, M_HWND))(view);
+    CHECK_TRUE("GetHwnd (3): a window", IsWindow(hwnd));
+    CHECK_PTR("... a child of the host's", GetParent(hwnd), parent);
+    GetClientRect(hwnd, &r);
+    CHECK_TRUE("... 400 x 100", r.right == 400 && r.bottom == 100);
+    CHECK_PTR("GetClient (4)", ((GetPointer)ABI_SLOT(view, M_CLIENT))(view), client);
+    CHECK_INT("GetServerIndex (5)", ((GetLong)ABI_SLOT(view, M_SERVER_INDEX))(view), 3);
+    CHECK_INT("RowFromPoint (6): no camera shown yet", ((LongOfPair)ABI_SLOT(view, M_ROW_AT))(view, 10, 10), -1);
+    x = ((LongOfTime)ABI_SLOT(view, M_X_OF))(view, ((TimeOfLong)ABI_SLOT(view, M_TIME_AT))(view, 200));
+    CHECK_TRUE("XFromTime (8) of TimeFromX (7)", x == 199 || x == 200);
+    CHECK_INT("XFromTime (8) far after the view", ((LongOfTime)ABI_SLOT(view, M_X_OF))(view, 0x7FFFFFFFFFFFFFFFLL),
+              0x7FFFFFFF);
+    CHECK_INT("GetHighlightedRow (10) at first", ((GetLong)ABI_SLOT(view, M_HIGHLIGHT))(view), -1);
+    ((SetLong)ABI_SLOT(view, M_SET_HIGHLIGHT))(view, 4);
+    CHECK_INT("GetHighlightedRow (10) after SetHighlightedRow (9)", ((GetLong)ABI_SLOT(view, M_HIGHLIGHT))(view), 4);
+
+    CHECK_INT("SetEventSink (11)", ((SetSink)ABI_SLOT(view, M_SET_SINK))(view, &sink), 1);
+    CHECK_INT("... the view holds the C sink", sink.refs, 2);
+    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, WM_APP + 9, 0, 0), 0);
+    CHECK_INT("... it saw it", sink.consumedApp, 1);
+    CHECK_PTR("... with the view's own interface", sink.lastView, view);
+    CHECK_PTR("... and the window", sink.lastWindow, hwnd);
+
+    out = SENTINEL;
+    CHECK_INT("NonDelegatingQueryInterface (13)",
+              ((AbiQueryInterface)ABI_SLOT(view, M_NDQI))(view, &iid_arch_map_view, &out), ABI_S_OK);
+    CHECK_PTR("... the view", out, view);
+    ABI_RELEASE(view);
+    CHECK_INT("last Release", ABI_RELEASE(view), 0);
+    CHECK_TRUE("the window is gone", !IsWindow(hwnd));
+    CHECK_INT("the sink saw WM_DESTROY", sink.destroys, 1);
+    CHECK_INT("the sink is released", sink.refs, 1);
+
+    /* The deleting destructor (12), as an owner would call it. */
+    view = SENTINEL;
+    ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &view, 0, parent);
+    if (view && view != SENTINEL) {
+        hwnd = (HWND)((GetPointer)ABI_SLOT(view, M_HWND))(view);
+        ((LongOfLong)ABI_SLOT(view, M_DELETE))(view, 1);
+        CHECK_TRUE("deleting destructor (12) destroys the window", !IsWindow(hwnd));
+    }
+    CHECK_INT("client's last Release", ABI_RELEASE(client), 0);
+    DestroyWindow(parent);
+    abi_free_client_services(services);
+}
