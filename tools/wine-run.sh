@@ -53,6 +53,10 @@ if [ ! -f "$WINEPREFIX/.tarn-ready" ]; then
       # A crash ends the program instead of waiting in the debugger.
       wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1 || true
       wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f >/dev/null 2>&1 || true
+      # DirectDraw on the CPU, whatever OpenGL or Vulkan the machine has:
+      # the display tests expect what that renderer offers (no overlays, no
+      # YV12 conversion).
+      wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1 || true
       wineserver -w || true
       touch "$WINEPREFIX/.tarn-ready"
     fi

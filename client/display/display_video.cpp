@@ -186,6 +186,25 @@ std::string CDisplayVideo::FormatRate(double frameRate) const {
     return text;
 }
 
+void CDisplayVideo::FillOutsideCells(const RECT cells[64], int inset) {
+    CGdiObject<HRGN> region(CreateRectRgnIndirect(&m_rect));
+    if (!region)
+        return;
+    for (int cell = 0; cell < 64; ++cell) {
+        RECT inside = cells[cell];
+        if (IsRectEmpty(&inside))
+            continue;
+        InflateRect(&inside, -inset, -inset);
+        CGdiObject<HRGN> cellRegion(CreateRectRgnIndirect(&inside));
+        if (cellRegion)
+            CombineRgn(region.Get(), region.Get(), cellRegion.Get(), RGN_DIFF);
+    }
+    CGdiObject<HBRUSH> brush(CreateSolidBrush(m_background));
+    CWindowDc window(m_window);
+    if (window.Get() && brush)
+        FillRgn(window.Get(), region.Get(), brush.Get());
+}
+
 void CDisplayVideo::DrawShadowText(HDC dc, int x, int y, int colorIndex, const std::string& text, HRGN region) {
     UINT align = GetTextAlign(dc);
     SIZE extent = {0, 0};

@@ -117,6 +117,10 @@ protected:
 
     // The frame-rate text, at most 49 characters.
     std::string FormatRate(double frameRate) const;
+    // Paints the drawing area, less every non-empty one of the 64 cell
+    // rectangles shrunk by `inset` on each side, in the background colour on
+    // the window's DC.
+    void FillOutsideCells(const RECT cells[64], int inset);
 
     HWND m_window;
     RECT m_rect;

@@ -61,21 +61,7 @@ void STDMETHODCALLTYPE CDisplayVideoGDI::Close() {
 }
 
 void STDMETHODCALLTYPE CDisplayVideoGDI::FillBackground() {
-    CGdiObject<HRGN> region(CreateRectRgnIndirect(&m_rect));
-    if (!region)
-        return;
-    for (int cell = 0; cell < CDisplayCellMap::kCells; ++cell) {
-        const RECT& rect = m_cellMap.CellRects()[cell];
-        if (IsRectEmpty(&rect))
-            continue;
-        CGdiObject<HRGN> cellRegion(CreateRectRgnIndirect(&rect));
-        if (cellRegion)
-            CombineRgn(region.Get(), region.Get(), cellRegion.Get(), RGN_DIFF);
-    }
-    CGdiObject<HBRUSH> brush(CreateSolidBrush(m_background));
-    CWindowDc window(m_window);
-    if (window.Get() && brush)
-        FillRgn(window.Get(), region.Get(), brush.Get());
+    FillOutsideCells(m_cellMap.CellRects(), 0);
 }
 
 void STDMETHODCALLTYPE CDisplayVideoGDI::DrawCell(int channel, int width, int height, BYTE* const planes[3],

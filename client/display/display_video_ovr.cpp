@@ -61,23 +61,11 @@ void STDMETHODCALLTYPE CDisplayVideoOVR::FillBackground() {
     if (!m_initialised)
         return;
     GetWindowMonitorRect(&m_monitor, m_window);
-    CGdiObject<HRGN> region(CreateRectRgnIndirect(&m_rect));
-    if (!region)
-        return;
-    for (int cell = 0; cell < CDisplayCellMap::kCells; ++cell) {
-        RECT inside = m_cellMap.CellRects()[cell];
-        if (IsRectEmpty(&inside))
-            continue;
-        InflateRect(&inside, -1, -1);
-        CGdiObject<HRGN> cellRegion(CreateRectRgnIndirect(&inside));
-        if (cellRegion)
-            CombineRgn(region.Get(), region.Get(), cellRegion.Get(), RGN_DIFF);
-        m_lastDecorated[cell] = 0;
-    }
-    CGdiObject<HBRUSH> brush(CreateSolidBrush(m_background));
-    CWindowDc window(m_window);
-    if (window.Get() && brush)
-        FillRgn(window.Get(), region.Get(), brush.Get());
+    // Each cell's decoration is drawn again at its next frame.
+    for (int cell = 0; cell < CDisplayCellMap::kCells; ++cell)
+        if (!IsRectEmpty(&m_cellMap.CellRects()[cell]))
+            m_lastDecorated[cell] = 0;
+    FillOutsideCells(m_cellMap.CellRects(), 1);
 }
 
 RECT CDisplayVideoOVR::OnScreen(int width, int height) const {

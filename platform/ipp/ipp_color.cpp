@@ -75,10 +75,13 @@ void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t
 namespace {
 
 using PackedRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
+using PackedPlane = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3],
+                             uint8_t* dst, int dstStep, int width, int height);
 
-// Rows 2j and 2j + 1 take chroma row j; planes in the order Y, U, V.
+// Rows 2j and 2j + 1 take chroma row j; planes in the order Y, U, V. `plane`,
+// when given, does the whole picture in place of `row`.
 IppStatus Planar420ToPacked(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3],
-                            uint8_t* dst, int dstStep, IppSize roi, PackedRow row) {
+                            uint8_t* dst, int dstStep, IppSize roi, PackedRow row, PackedPlane plane = nullptr) {
     const void* planes[3] = {y, u, v};
     IppSize even;
     IppStatus status = CheckYuv420(planes, dst, roi, &even);
@@ -86,6 +89,10 @@ IppStatus Planar420ToPacked(const uint8_t* y, const uint8_t* u, const uint8_t* v
         return status;
     if (!steps)
         return kIppErrNull;
+    if (plane) {
+        plane(y, u, v, steps, dst, dstStep, even.width, even.height);
+        return status;
+    }
     for (int j = 0; j < even.height; ++j)
         row(y + j * steps[0], u + (j / 2) * steps[1], v + (j / 2) * steps[2], dst + j * dstStep, even.width);
     return status;
@@ -98,14 +105,15 @@ IppStatus ConvertYv12ToYuy2(const uint8_t* const src[3], const int srcStep[3], u
     if (!src || !srcStep)
         return kIppErrNull;
     PackedRow row = Yuy2Row_C;
+    PackedPlane plane = nullptr;
     int level = IppGetCpuLevel();
     if (level >= kIppCpuSse2)
         row = Yuy2Row_SSE2;
     if (level >= kIppCpuAvx2)
-        row = Yuy2Row_AVX2;
+        plane = Yuy2Plane_AVX2;
     // src holds Y, V, U.
     const int steps[3] = {srcStep[0], srcStep[2], srcStep[1]};
-    return Planar420ToPacked(src[0], src[2], src[1], steps, dst, dstStep, roi, row);
+    return Planar420ToPacked(src[0], src[2], src[1], steps, dst, dstStep, roi, row, plane);
 }
 
 IppStatus ConvertYuv420ToBgr24(const uint8_t* const src[3], const int srcStep[3], uint8_t* dst, int dstStep,

@@ -45,21 +45,60 @@ inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int o) {
 
 }  // namespace
 
-void Yuy2Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width) {
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
-        __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
-        __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
-        __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
-        __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)),
-                                             _mm_unpackhi_epi8(uu, vv), 1);
+namespace {
+
+// 32 pixels of two rows that share their chroma: one load of 16 U and 16 V.
+inline void Yuy2Step(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                     uint8_t* d1) {
+    __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+    __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)),
+                                         _mm_unpackhi_epi8(uu, vv), 1);
+    const uint8_t* ys[2] = {y0, y1};
+    uint8_t* ds[2] = {d0, d1};
+    for (int r = 0; r < 2; ++r) {
+        __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys[r]));
         __m256i lo = _mm256_unpacklo_epi8(yy, uv);  // pixels 0..7 | 16..23
         __m256i hi = _mm256_unpackhi_epi8(yy, uv);  // pixels 8..15 | 24..31
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r]), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r] + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
     }
+}
+
+}  // namespace
+
+void Yuy2Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32)
+        Yuy2Step(y + x, y + x, u + x / 2, v + x / 2, dst + 2 * x, dst + 2 * x);
     if (x < width)
         Yuy2Row_SSE2(y + x, u + x / 2, v + x / 2, dst + 2 * x, width - x);
+}
+
+void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3], uint8_t* dst,
+                    int dstStep, int width, int height) {
+    for (int j = 0; j + 1 < height; j += 2) {
+        const uint8_t* y0 = y + j * steps[0];
+        const uint8_t* y1 = y0 + steps[0];
+        const uint8_t* uj = u + (j / 2) * steps[1];
+        const uint8_t* vj = v + (j / 2) * steps[2];
+        uint8_t* d0 = dst + j * dstStep;
+        uint8_t* d1 = d0 + dstStep;
+        if (width < 32) {
+            Yuy2Row_SSE2(y0, uj, vj, d0, width);
+            Yuy2Row_SSE2(y1, uj, vj, d1, width);
+            continue;
+        }
+        int x = 0;
+        for (; x + 32 <= width; x += 32)
+            Yuy2Step(y0 + x, y1 + x, uj + x / 2, vj + x / 2, d0 + 2 * x, d1 + 2 * x);
+        // The last step overlaps the one before (it writes the same values
+        // again); width is even, so it starts on a pixel pair.
+        if (x < width) {
+            x = width - 32;
+            Yuy2Step(y0 + x, y1 + x, uj + x / 2, vj + x / 2, d0 + 2 * x, d1 + 2 * x);
+        }
+    }
 }
 
 void Bgr24Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width) {
@@ -95,14 +134,22 @@ inline __m256i Luma8(__m256i rg, __m256i bg) {
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, cRG), _mm256_madd_epi16(bg, cBG)), 16);
 }
 
-inline __m256i Chroma8(__m256i rgA, __m256i bgA, __m256i rgB, __m256i bgB, int cr, int cg, int cb) {
+// Sums of horizontal pixel pairs of two registers of 16-bit (x, G) pairs:
+// lo holds pixels 0..3 | 8..11, hi pixels 4..7 | 12..15. Result: the sums of
+// blocks (2k, 2k + 1) in the order 0, 2, 1, 3 | 4, 6, 5, 7.
+inline __m256i PairSums(__m256i lo, __m256i hi) {
+    __m256i a = _mm256_add_epi16(lo, _mm256_srli_epi64(lo, 32));
+    __m256i b = _mm256_add_epi16(hi, _mm256_srli_epi64(hi, 32));
+    return _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
+}
+
+// 128 + (cr R + cg G + cb B + round) >> 16 of eight block sums; the 128 is
+// a multiple of 65536 inside the shift.
+inline __m256i Chroma8(__m256i rg, __m256i bg, int cr, int cg, int cb) {
     const __m256i cRG = _mm256_set1_epi32((cr & 0xffff) | (cg << 16));
     const __m256i cB = _mm256_set1_epi32(cb & 0xffff);
-    __m256i a = _mm256_add_epi32(_mm256_madd_epi16(rgA, cRG), _mm256_madd_epi16(bgA, cB));
-    __m256i b = _mm256_add_epi32(_mm256_madd_epi16(rgB, cRG), _mm256_madd_epi16(bgB, cB));
-    __m256i sums = _mm256_hadd_epi32(a, b);
-    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kUvRound)), kUvShift),
-                            _mm256_set1_epi32(128));
+    __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(rg, cRG), _mm256_madd_epi16(bg, cB));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(kUvRound + (128 << kUvShift))), kUvShift);
 }
 
 }  // namespace
@@ -116,32 +163,39 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
                                  reinterpret_cast<const uint8_t*>(kPairTables[order][1].rg));
     const __m256i mBGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].bg),
                                  reinterpret_cast<const uint8_t*>(kPairTables[order][1].bg));
+    // Block order 0, 2, 1, 3 of each half back to 0..3 (U and V bytes).
+    const __m256i blockOrder = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5,
+                                           7, 8, 10, 9, 11, 12, 14, 13, 15);
     int x = 0;
-    // Sixteen pixels (48 bytes) a step: halves hold pixels 0..3 | 8..11 and
-    // 4..7 | 12..15, so that the packs come out in order. Pixels 12..15 are
-    // loaded from bytes 32..47, so nothing past the pixels is read.
+    // Sixteen pixels (48 bytes) of each row a step: halves hold pixels 0..3 |
+    // 8..11 and 4..7 | 12..15, so that the packs come out in order. Pixels
+    // 12..15 are loaded from bytes 32..47, so nothing past the pixels is read.
+    // Each row's pairs go to its luma and into the block sums at once, which
+    // keeps few registers live (eight on 32-bit x86).
     for (; x + 16 <= width; x += 16) {
-        const uint8_t* a = rgb0 + 3 * x;
-        const uint8_t* b = rgb1 + 3 * x;
-        __m256i a0 = Load2(a, a + 24), a1 = Load2(a + 12, a + 32);
-        __m256i b0 = Load2(b, b + 24), b1 = Load2(b + 12, b + 32);
-        __m256i rgA0 = _mm256_shuffle_epi8(a0, mRG), bgA0 = _mm256_shuffle_epi8(a0, mBG);
-        __m256i rgA1 = _mm256_shuffle_epi8(a1, mRGEnd), bgA1 = _mm256_shuffle_epi8(a1, mBGEnd);
-        __m256i rgB0 = _mm256_shuffle_epi8(b0, mRG), bgB0 = _mm256_shuffle_epi8(b0, mBG);
-        __m256i rgB1 = _mm256_shuffle_epi8(b1, mRGEnd), bgB1 = _mm256_shuffle_epi8(b1, mBGEnd);
-
-        __m256i ya = _mm256_packs_epi32(Luma8(rgA0, bgA0), Luma8(rgA1, bgA1));  // 0..7 | 8..15
-        __m256i yb = _mm256_packs_epi32(Luma8(rgB0, bgB0), Luma8(rgB1, bgB1));
-        __m256i yy = _mm256_permute4x64_epi64(_mm256_packus_epi16(ya, yb), 0xd8);
+        __m256i y16[2], rg0, bg0, rg1, bg1;
+        for (int row = 0; row < 2; ++row) {
+            const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
+            __m256i g0 = Load2(p, p + 24), g1 = Load2(p + 12, p + 32);
+            __m256i rgA = _mm256_shuffle_epi8(g0, mRG), bgA = _mm256_shuffle_epi8(g0, mBG);
+            __m256i rgB = _mm256_shuffle_epi8(g1, mRGEnd), bgB = _mm256_shuffle_epi8(g1, mBGEnd);
+            y16[row] = _mm256_packs_epi32(Luma8(rgA, bgA), Luma8(rgB, bgB));  // 0..7 | 8..15
+            if (row == 0) {
+                rg0 = rgA, bg0 = bgA, rg1 = rgB, bg1 = bgB;
+            } else {
+                rg0 = _mm256_add_epi16(rg0, rgA), bg0 = _mm256_add_epi16(bg0, bgA);
+                rg1 = _mm256_add_epi16(rg1, rgB), bg1 = _mm256_add_epi16(bg1, bgB);
+            }
+        }
+        __m256i yy = _mm256_permute4x64_epi64(_mm256_packus_epi16(y16[0], y16[1]), 0xd8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(yy));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(yy, 1));
 
-        __m256i rg0 = _mm256_add_epi16(rgA0, rgB0), bg0 = _mm256_add_epi16(bgA0, bgB0);
-        __m256i rg1 = _mm256_add_epi16(rgA1, rgB1), bg1 = _mm256_add_epi16(bgA1, bgB1);
-        __m256i uu = Chroma8(rg0, bg0, rg1, bg1, kUr, kUg, kUb);  // blocks 0..3 | 4..7
-        __m256i vv = Chroma8(rg0, bg0, rg1, bg1, kVr, kVg, kVb);
-        __m256i uv = _mm256_packs_epi32(uu, vv);   // U 0..3, V 0..3 | U 4..7, V 4..7
-        uv = _mm256_packus_epi16(uv, uv);          // bytes: U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
+        __m256i rg = PairSums(rg0, rg1), bg = PairSums(bg0, bg1);
+        __m256i uu = Chroma8(rg, bg, kUr, kUg, kUb);  // blocks 0, 2, 1, 3 | 4, 6, 5, 7
+        __m256i vv = Chroma8(rg, bg, kVr, kVg, kVb);
+        __m256i uv = _mm256_packs_epi32(uu, vv);   // U, V (16-bit) per half
+        uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), blockOrder);  // bytes: U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
         __m128i uvLow = _mm256_castsi256_si128(uv);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), uvLow);

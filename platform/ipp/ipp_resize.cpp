@@ -122,6 +122,40 @@ int NearestPosition(int dstIndex, double factor, double shift, int n) {
     return static_cast<int>(s);  // floor for s >= 0
 }
 
+// A period of the nearest column table as PeriodicCols takes it: the
+// smallest p with x[i + p] = x[i] + (x[p] - x[0]) everywhere, then the most
+// whole periods that fit in 16 outputs and 32 source bytes. Four outputs a
+// step at least, or none.
+void FindPeriod(IppResizeTables& t, int width) {
+    t.period = t.periodStep = 0;
+    const int32_t* x = t.x.data();
+    int p = 1;
+    for (; p <= 16 && p < width; ++p) {
+        int step = x[p] - x[0];
+        int i = 0;
+        while (i + p < width && x[i + p] - x[i] == step)
+            ++i;
+        if (i + p == width)
+            break;
+    }
+    if (p > 16 || p >= width)
+        return;
+    int period = 0;
+    for (int k = p; k <= 16 && k < width; k += p) {
+        if (x[k - 1] - x[0] <= 31)
+            period = k;
+    }
+    if (period < 4 || width < 16)
+        return;
+    for (int j = 0; j < 16; ++j) {
+        int offset = j < period ? x[j] - x[0] : -1;
+        t.periodMasks[j] = offset >= 0 && offset < 16 ? static_cast<uint8_t>(offset) : 0x80;
+        t.periodMasks[16 + j] = offset >= 16 ? static_cast<uint8_t>(offset - 16) : 0x80;
+    }
+    t.period = period;
+    t.periodStep = x[period] - x[0];
+}
+
 bool SameGeometry(const IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFactor, double yFactor,
                   double xShift, double yShift, int interpolation) {
     return t.interpolation == interpolation && t.roiSize.width == roiSize.width &&
@@ -153,10 +187,13 @@ bool BuildTables(IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFa
             if (p.first != t.x[0] + 2 * i || p.fraction != 128)
                 t.halving = false;
         }
+        t.everySecondRow = roiSize.height >= 2;
         for (int j = 0; j < height; ++j) {
             LinearPos p = LinearPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
             t.y[j] = p.first;
             t.yFractions[j] = p.fraction;
+            if (p.first != t.y[0] + 2 * j || p.fraction != 128)
+                t.everySecondRow = false;
         }
     } else {
         t.identity = t.skip = true;
@@ -167,8 +204,13 @@ bool BuildTables(IppResizeTables& t, IppSize roiSize, IppRect dstRoi, double xFa
             if (t.x[i] != t.x[0] + 2 * i)
                 t.skip = false;
         }
-        for (int j = 0; j < height; ++j)
+        FindPeriod(t, width);
+        t.everySecondRow = true;
+        for (int j = 0; j < height; ++j) {
             t.y[j] = NearestPosition(dstRoi.y + j, yFactor, yShift, roiSize.height);
+            if (t.y[j] != t.y[0] + 2 * j)
+                t.everySecondRow = false;
+        }
     }
     t.roiSize = roiSize;
     t.dstRoi = dstRoi;
@@ -187,6 +229,11 @@ void ResizeNearest(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, c
     // Gathers of single bytes: the AVX2 gather is slower than plain loads.
     int level = IppGetCpuLevel();
     auto skipCols = level >= kIppCpuAvx2 ? SkipCols_AVX2 : level >= kIppCpuSse2 ? SkipCols_SSE2 : SkipCols_C;
+    if (t.skip && t.everySecondRow && level >= kIppCpuAvx2) {
+        SkipPlane_AVX2(src + t.y[0] * srcStep + x[0], srcStep, dst + dstRoi.y * dstStep + dstRoi.x, dstStep, width,
+                       dstRoi.height);
+        return;
+    }
     int lastRow = -1;
     uint8_t* lastDst = nullptr;
     for (int j = 0; j < dstRoi.height; ++j) {
@@ -199,6 +246,8 @@ void ResizeNearest(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, c
             memcpy(d, s + x[0], static_cast<size_t>(width));
         else if (t.skip)
             skipCols(s + x[0], d, width);
+        else if (t.period && level >= kIppCpuSsse3)
+            PeriodicCols_SSSE3(s, d, width, x, t.period, t.periodStep, t.periodMasks);
         else
             NearestCols_C(s, d, width, x);
         lastRow = sy;
@@ -250,6 +299,11 @@ void ResizeLinear(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, co
     if (level >= kIppCpuAvx2) {
         blend = BlendRows_AVX2;
         box = HalveBox_AVX2;
+    }
+    if (halving && t.everySecondRow && level >= kIppCpuAvx2) {
+        HalveBoxPlane_AVX2(src + t.y[0] * srcStep + x[0], srcStep, dst + dstRoi.y * dstStep + dstRoi.x, dstStep,
+                           width, dstRoi.height);
+        return;
     }
     for (int j = 0; j < dstRoi.height; ++j) {
         const int first = t.y[j], fraction = t.yFractions[j];

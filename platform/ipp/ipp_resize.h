@@ -35,6 +35,12 @@ struct IppResizeTables {
     bool identity = false;  // nearest: the columns are a run of the source's
     bool skip = false;      // nearest: every second source column
     bool halving = false;   // linear: each column halfway between two, two apart
+    bool everySecondRow = false;  // rows y[0] + 2j (linear: each halfway to the next)
+    // Nearest: x[i + period] = x[i] + periodStep for every i, one period
+    // within 32 source bytes, and the byte shuffles of one period (period 0:
+    // no such pattern).
+    int period = 0, periodStep = 0;
+    uint8_t periodMasks[32] = {};
 };
 
 // Bytes of work area that ResizePlane needs for a destination of this size;

@@ -51,25 +51,6 @@ void HalveCols_AVX2(const uint8_t* src, uint8_t* dst, int width) {
         HalveCols_SSE2(src + 2 * i, dst + i, width - i);
 }
 
-void SkipCols_AVX2(const uint8_t* src, uint8_t* dst, int width) {
-    const __m256i low = _mm256_set1_epi16(0xff);
-    int i = 0;
-    // A step reads bytes 2i .. 2i + 63 and the last one needed is
-    // 2 (width - 1), so a step starts at width - 33 at the latest; the last
-    // step may overlap the one before (it writes the same values again).
-    while (i < width - 1 && width >= 33) {
-        if (i + 33 > width)
-            i = width - 33;
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
-        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i + 32));
-        __m256i even = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(even, 0xd8));
-        i += 32;
-    }
-    if (i < width)
-        SkipCols_SSE2(src + 2 * i, dst + i, width - i);
-}
-
 namespace {
 
 inline __m256i HalvePairs(__m256i a, __m256i b) {
@@ -81,16 +62,72 @@ inline __m256i HalvePairs(__m256i a, __m256i b) {
 
 }  // namespace
 
-void HalveBox_AVX2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
-    int i = 0;
-    for (; i + 32 <= width; i += 32) {
-        __m256i top = HalvePairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i + 32)));
-        __m256i bottom = HalvePairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2 * i)),
-                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2 * i + 32)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_permute4x64_epi64(_mm256_avg_epu8(top, bottom), 0xd8));
+namespace {
+
+// 32 outputs of HalveBox from bytes 2i .. 2i + 63 of both rows.
+inline void BoxStep(const uint8_t* a, const uint8_t* b, uint8_t* dst) {
+    __m256i top = HalvePairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32)));
+    __m256i bottom = HalvePairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_permute4x64_epi64(_mm256_avg_epu8(top, bottom), 0xd8));
+}
+
+// 32 outputs of SkipCols from bytes 2i .. 2i + 63.
+inline void SkipStep(const uint8_t* src, uint8_t* dst) {
+    const __m256i low = _mm256_set1_epi16(0xff);
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+    __m256i even = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(even, 0xd8));
+}
+
+// Rows of 32 or more outputs end with a step that overlaps the one before
+// (it writes the same values again) instead of a narrower kernel.
+inline void BoxRow(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
+    if (width < 32) {
+        HalveBox_SSE2(a, b, dst, width);
+        return;
     }
+    int i = 0;
+    for (; i + 32 <= width; i += 32)
+        BoxStep(a + 2 * i, b + 2 * i, dst + i);
     if (i < width)
-        HalveBox_SSE2(a + 2 * i, b + 2 * i, dst + i, width - i);
+        BoxStep(a + 2 * (width - 32), b + 2 * (width - 32), dst + width - 32);
+}
+
+// The last output needs byte 2 (width - 1) only, so the last step starts at
+// width - 33 and the last output is copied on its own.
+inline void SkipRow(const uint8_t* src, uint8_t* dst, int width) {
+    if (width < 33) {
+        SkipCols_SSE2(src, dst, width);
+        return;
+    }
+    int i = 0;
+    for (; i + 33 <= width; i += 32)
+        SkipStep(src + 2 * i, dst + i);
+    if (i < width - 1)
+        SkipStep(src + 2 * (width - 33), dst + width - 33);
+    dst[width - 1] = src[2 * (width - 1)];
+}
+
+}  // namespace
+
+void HalveBox_AVX2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
+    BoxRow(a, b, dst, width);
+}
+
+void SkipCols_AVX2(const uint8_t* src, uint8_t* dst, int width) {
+    SkipRow(src, dst, width);
+}
+
+void HalveBoxPlane_AVX2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height) {
+    for (int j = 0; j < height; ++j, src += 2 * srcStep, dst += dstStep)
+        BoxRow(src, src + srcStep, dst, width);
+}
+
+void SkipPlane_AVX2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height) {
+    for (int j = 0; j < height; ++j, src += 2 * srcStep, dst += dstStep)
+        SkipRow(src, dst, width);
 }

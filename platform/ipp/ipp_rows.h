@@ -13,6 +13,10 @@
 void Yuy2Row_C(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
 void Yuy2Row_SSE2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
 void Yuy2Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
+// A whole even-sized picture, two rows per chroma row in one pass (steps of
+// Y, U, V).
+void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3], uint8_t* dst,
+                    int dstStep, int width, int height);
 
 // Planar 4:2:0 row to packed B, G, R: `width` pixels (even).
 void Bgr24Row_C(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
@@ -63,10 +67,21 @@ void HalveBox_SSE2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
 void HalveBox_AVX2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width);
 // dst[i] = src[x[i]].
 void NearestCols_C(const uint8_t* src, uint8_t* dst, int width, const int32_t* x);
+// The same for tables with x[i + period] = x[i] + step (period <= 16) whose
+// period spans at most 32 source bytes: masks[0..15] pick output j's byte
+// from the first 16 bytes at src + x[i] (0x80: none), masks[16..31] from the
+// next 16.
+void PeriodicCols_SSSE3(const uint8_t* src, uint8_t* dst, int width, const int32_t* x, int period, int step,
+                        const uint8_t masks[32]);
 // dst[i] = src[2i]: nearest neighbour at half the width.
 void SkipCols_C(const uint8_t* src, uint8_t* dst, int width);
 void SkipCols_SSE2(const uint8_t* src, uint8_t* dst, int width);
 void SkipCols_AVX2(const uint8_t* src, uint8_t* dst, int width);
+// Whole planes of the exact 2:1 cases, in one call (the row loop costs as
+// much as a short row): row j of dst from HalveBox of source rows 2j and
+// 2j + 1, or from SkipCols of source row 2j.
+void HalveBoxPlane_AVX2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height);
+void SkipPlane_AVX2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height);
 
 // Largest |sample| of `length` samples (32768 for -32768).
 int MaxAbs16_C(const int16_t* src, int length);

@@ -22,7 +22,9 @@
 #include "client/display/display_video_yuy2.h"
 #include "dd_test_double.h"
 #include "dd_test_window.h"
+#include "display_test_util.h"
 #include "display_test_window.h"
+#include "surface_fixture.h"
 #include "runtime/imaging/imaging.h"
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/settings/time_utils.h"
@@ -33,23 +35,11 @@ constexpr int kX = 100, kY = 80;   // screen position of the test windows
 constexpr COLORREF kKey = 0xFF00FF;
 constexpr int kTolerance = 2;   // of a colour channel, against this machine's own YUY2 blit
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return EqualRect(&a, &b) != FALSE;
-}
+
 
 DWORD g_tick = 1;
 DWORD TestTick() {
     return g_tick;
-}
-
-CDisplayPattern Lattice(int columns, int rows) {
-    CDisplayPattern pattern;
-    pattern.ClearAreas();
-    pattern.SetLattice(columns, rows);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
-            pattern.AddArea({x, y, x + 1, y + 1});
-    return pattern;
 }
 
 // The colour this machine's DirectDraw gives a YUY2 picture of one colour
@@ -341,18 +331,8 @@ TEST_P(Yuy2Scenes, LetterboxBarsOfA200By150Cell) {
 }
 
 TEST_P(Yuy2Scenes, MessageAndIcon) {
-    HDC screen = GetDC(nullptr);
-    icons = CreateCompatibleBitmap(screen, 4, 4);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, icons);
-    RECT all = {0, 0, 4, 4};
     // Pure green: the same in every screen format.
-    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-    FillRect(memory, &all, green);
-    DeleteObject(green);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    icons = SolidBitmap(4, 4, RGB(0, 255, 0));
     OpenYuy2(640, 480, Lattice(2, 2));
 
     DisplayCellInfo info = PlainCellInfo();

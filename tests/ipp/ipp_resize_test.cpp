@@ -161,6 +161,25 @@ TEST(IppResize, KeptTablesFollowTheGeometry) {
                                            kIppInterLinear, nullptr, p));
 }
 
+// Nearest column tables with a short period (down by 30:11, 3:1, 8:3, up by
+// 2 and 3:2) take the byte-shuffle gather: the same bytes as the reference.
+TEST(IppResize, PeriodicNearestColumnsMatchTheReference) {
+    struct Size {
+        int w, h, dw, dh;
+    } sizes[] = {{1920, 6, 704, 4}, {960, 4, 352, 2}, {99, 5, 33, 3}, {64, 4, 24, 3},
+                 {40, 3, 80, 5},    {48, 4, 72, 6},  {33, 3, 17, 3},  {17, 2, 50, 2}};
+    for (const Size& s : sizes) {
+        ResizeRun ref = RunResize(s.w, s.h, s.dw, s.dh, kIppInterNearest, kIppCpuC);
+        ASSERT_EQ(kIppOk, ref.status);
+        for (int level : VectorLevels()) {
+            ResizeRun got = RunResize(s.w, s.h, s.dw, s.dh, kIppInterNearest, level);
+            long at = FirstDifference(ref.out.data(), got.out.data(), ref.out.size());
+            EXPECT_EQ(-1, at) << s.w << "x" << s.h << " to " << s.dw << "x" << s.dh << " at "
+                              << IppCpuLevelName(level) << ": byte " << at;
+        }
+    }
+}
+
 TEST(IppResize, VectorLevelsMatchTheReference) {
     struct Size {
         int w, h;

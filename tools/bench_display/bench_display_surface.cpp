@@ -3,7 +3,9 @@
 // each channel offered 25 frames/s (1600 frames/s in all) by 8 driving
 // threads in place of the decoding worker pool: each frame is stored in the
 // channel's camera buffer (SetFrame) and announced to the surface (OnFrame),
-// which draws it through the GDI back-end. Then the same threads, at the same
+// which draws it through the back-end of the display type (GDI unless
+// --type names another; the back-end the factory chose is named). With
+// --cif: 16 cells of 352 x 288 in 4 x 4 (400 frames/s). Then the same threads, at the same
 // pace, draw each frame the plain way: the whole 704 x 576 picture converted
 // to BGR and stretched into the cell with StretchDIBits, one draw at a time
 // as the surface does.
@@ -12,8 +14,9 @@
 // Xvfb's when TARN_XVFB_PID names it), and the time of one announcement
 // (OnFrame alone, surface lock wait included) or one plain draw (lock wait
 // included): median and 99th percentile.
-//   bench_display_surface.exe [seconds per run, default 10]
-// (tools/bench_display/run.sh surface [seconds])
+//   bench_display_surface.exe [seconds per run, default 10] [--type N] [--cif]
+// (tools/bench_display/run.sh surface [seconds] [--type N] [--cif];
+//  tools/bench_display/run.sh dx [seconds]: types 5, 3 and 0, both sizes)
 #include <windows.h>
 #include <mmsystem.h>
 #include <process.h>
@@ -42,8 +45,16 @@
 
 namespace {
 
-constexpr int kWidth = 704, kHeight = 576, kFps = 25;
-constexpr int kChannels = 64, kThreads = 8, kWindowWidth = 1280, kWindowHeight = 960;
+constexpr int kFps = 25, kThreads = 8, kWindowWidth = 1280, kWindowHeight = 960;
+
+// What one run draws: 64 cells of 704 x 576 in 8 x 8 by default, 16 CIF
+// cells in 4 x 4 with --cif; the display type of the factory (GDI unless
+// --type names another).
+struct Setup {
+    int width = 704, height = 576, channels = 64, columns = 8;
+    int type = 5;
+};
+Setup g_setup;
 constexpr int kPictures = 8;   // distinct pictures the channels cycle through
 
 LONGLONG Now() {
@@ -60,13 +71,13 @@ double TicksPerMs() {
 
 // A picture with a diagonal luma ramp and flat chroma, different per index.
 IFrame* MakePicture(IFrameAllocator* allocator, int index) {
-    IFrame* frame = CreateYuv420Frame(allocator, 0, 1, kWidth, kHeight, 0);
+    IFrame* frame = CreateYuv420Frame(allocator, 0, 1, g_setup.width, g_setup.height, 0);
     BYTE* y = frame->GetData();
-    for (int row = 0; row < kHeight; ++row)
-        for (int col = 0; col < kWidth; ++col)
-            y[row * kWidth + col] = static_cast<BYTE>(row + col + index * 30);
-    memset(y + kWidth * kHeight, 60 + index * 16, kWidth * kHeight / 4);
-    memset(y + kWidth * kHeight * 5 / 4, 200 - index * 16, kWidth * kHeight / 4);
+    for (int row = 0; row < g_setup.height; ++row)
+        for (int col = 0; col < g_setup.width; ++col)
+            y[row * g_setup.width + col] = static_cast<BYTE>(row + col + index * 30);
+    memset(y + g_setup.width * g_setup.height, 60 + index * 16, g_setup.width * g_setup.height / 4);
+    memset(y + g_setup.width * g_setup.height * 5 / 4, 200 - index * 16, g_setup.width * g_setup.height / 4);
     return frame;
 }
 
@@ -173,16 +184,16 @@ struct StretchPath final : Path {
         RECT cell;
         cells->GetCameraRect(&cell, channel);
         BYTE* y = picture->GetData();
-        BYTE* u = y + kWidth * kHeight;
-        BYTE* v = u + kWidth * kHeight / 4;
+        BYTE* u = y + g_setup.width * g_setup.height;
+        BYTE* v = u + g_setup.width * g_setup.height / 4;
         std::vector<BYTE>& out = bgr[static_cast<size_t>(thread)];
-        const int stride = GetRgb24Stride(kWidth);
+        const int stride = GetRgb24Stride(g_setup.width);
         EnterCriticalSection(&lock);
         // Bottom-up DIB: write upwards from its last row.
-        Yuv420ToBgr24(kWidth, kHeight, y, kWidth, u, kWidth / 2, v, kWidth / 2,
-                      out.data() + static_cast<size_t>(stride) * (kHeight - 1), -stride);
+        Yuv420ToBgr24(g_setup.width, g_setup.height, y, g_setup.width, u, g_setup.width / 2, v, g_setup.width / 2,
+                      out.data() + static_cast<size_t>(stride) * (g_setup.height - 1), -stride);
         StretchDIBits(dcs[static_cast<size_t>(thread)], cell.left, cell.top, cell.right - cell.left,
-                      cell.bottom - cell.top, 0, 0, kWidth, kHeight, out.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+                      cell.bottom - cell.top, 0, 0, g_setup.width, g_setup.height, out.data(), &info, DIB_RGB_COLORS, SRCCOPY);
         LeaveCriticalSection(&lock);
         return Now() - t0;
     }
@@ -207,9 +218,9 @@ struct Driver {
         const double period = 1000.0 / kFps * ticksPerMs;
         std::vector<double> due;
         std::vector<int> channels;
-        for (int c = thread; c < kChannels; c += kThreads) {
+        for (int c = thread; c < g_setup.channels; c += kThreads) {
             channels.push_back(c);
-            due.push_back(static_cast<double>(start) + period * c / kChannels);
+            due.push_back(static_cast<double>(start) + period * c / g_setup.channels);
         }
         std::vector<int> sequence(channels.size(), 0);
         times.reserve(static_cast<size_t>(kFps * 20 * channels.size()));
@@ -286,7 +297,19 @@ void Print(const char* what, const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 && atof(argv[1]) > 0 ? atof(argv[1]) : 10;
+    double seconds = 10;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--cif") == 0) {
+            g_setup.width = 352;
+            g_setup.height = 288;
+            g_setup.channels = 16;
+            g_setup.columns = 4;
+        } else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            g_setup.type = atoi(argv[++i]);
+        } else if (atof(argv[i]) > 0) {
+            seconds = atof(argv[i]);
+        }
+    }
     timeBeginPeriod(1);
     InitPalette();
 
@@ -299,10 +322,10 @@ int main(int argc, char** argv) {
         pictures.push_back(MakePicture(&allocator, i));
 
     CDisplayPattern grid;
-    grid.SetLattice(8, 8);
+    grid.SetLattice(g_setup.columns, g_setup.columns);
     grid.ClearAreas();
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
+    for (int r = 0; r < g_setup.columns; ++r)
+        for (int c = 0; c < g_setup.columns; ++c)
             grid.AddArea(RECT{c, r, c + 1, r + 1});
     CDisplayPatternList patterns;
     patterns.RemoveAll();
@@ -311,6 +334,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<CSimpleFrameBuffer2>> buffers;
     std::vector<std::unique_ptr<CCameraSettings>> settings;
     CCountingFactory factory;
+    factory.SetType(g_setup.type);
+    std::wstring backEnd = L"(none)";
     Result surfaceResult, stretchResult;
     RECT cellRect;
     {
@@ -318,7 +343,7 @@ int main(int argc, char** argv) {
         surface.SetName("display0");
         surface.SetRateFormat("%d");
         surface.SetFactory(&factory);
-        for (int c = 0; c < kChannels; ++c) {
+        for (int c = 0; c < g_setup.channels; ++c) {
             buffers.emplace_back(new CSimpleFrameBuffer2);
             settings.emplace_back(new CCameraSettings(nullptr));
             settings.back()->SetName("Camera " + std::to_string(c + 1));
@@ -336,6 +361,8 @@ int main(int argc, char** argv) {
         surface.SetEnabled(TRUE);
         surface.RedrawAll();
         surface.GetChannelRect(&cellRect, 0);
+        if (factory.display)
+            backEnd = factory.display->Real()->GetDescription();
 
         SurfacePath path;
         path.surface = &surface;
@@ -357,12 +384,12 @@ int main(int argc, char** argv) {
         path.window = window;
         path.cells = &cells;
         InitializeCriticalSection(&path.lock);
-        InitYv12BitmapInfo(&path.info.bmiHeader, kWidth, kHeight);
+        InitYv12BitmapInfo(&path.info.bmiHeader, g_setup.width, g_setup.height);
         path.info.bmiHeader.biCompression = BI_RGB;
         path.info.bmiHeader.biBitCount = 24;
         path.info.bmiHeader.biSizeImage = 0;
         for (int t = 0; t < kThreads; ++t) {
-            path.bgr.emplace_back(static_cast<size_t>(GetRgb24Stride(kWidth)) * kHeight);
+            path.bgr.emplace_back(static_cast<size_t>(GetRgb24Stride(g_setup.width)) * g_setup.height);
             HDC dc = GetDC(window);
             SetStretchBltMode(dc, COLORONCOLOR);
             path.dcs.push_back(dc);
@@ -385,10 +412,12 @@ int main(int argc, char** argv) {
         DeleteCriticalSection(&path.lock);
     }
 
-    printf("64 cells of %d x %d (cell %ld x %ld) in %d x %d, %d frames/s offered, %d driving threads, %.0f s a run\n",
-           kWidth, kHeight, cellRect.right - cellRect.left, cellRect.bottom - cellRect.top, kWindowWidth,
-           kWindowHeight, kChannels * kFps, kThreads, seconds);
-    Print("surface OnFrame, GDI back-end", surfaceResult);
+    printf("%d cells of %d x %d (cell %ld x %ld) in %d x %d, %d frames/s offered, %d driving threads, %.0f s a run\n",
+           g_setup.channels, g_setup.width, g_setup.height, cellRect.right - cellRect.left,
+           cellRect.bottom - cellRect.top, kWindowWidth, kWindowHeight, g_setup.channels * kFps, kThreads, seconds);
+    char what[128];
+    snprintf(what, sizeof what, "surface OnFrame, type %d: %ls", g_setup.type, backEnd.c_str());
+    Print(what, surfaceResult);
     Print("Yuv420ToBgr24 + StretchDIBits", stretchResult);
     for (IFrame* p : pictures)
         p->Release();

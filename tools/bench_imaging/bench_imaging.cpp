@@ -3,7 +3,9 @@
 // source picture per second (best of three timed batches). "dispatched" is
 // the level the library uses on this processor, "c" the plain C++ path.
 //
-//   bench_imaging.exe [--quick]
+//   bench_imaging.exe [--quick] [--dispatched] [NAME...]
+// --dispatched measures the dispatched level only; NAMEs keep the primitives
+// whose name contains one of them.
 #include <windows.h>
 
 #include <stdio.h>
@@ -25,6 +27,18 @@
 namespace {
 
 double g_batchSeconds = 0.15;
+bool g_dispatchedOnly = false;
+std::vector<std::string> g_names;
+
+bool Wanted(const std::string& name) {
+    if (g_names.empty())
+        return true;
+    for (const std::string& n : g_names) {
+        if (name.find(n) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 // A w x h picture: 4:2:0 planes in one block and a bottom-up 24-bit bitmap,
 // seeded random bytes when `fill`.
@@ -101,7 +115,9 @@ void Bench(int w, int h) {
     };
     const int detected = IppDetectCpuLevel();
     for (const Kernel& k : kernels) {
-        for (int level = kIppCpuC; level <= detected; ++level)
+        if (!Wanted(k.name))
+            continue;
+        for (int level = kIppCpuC; level <= detected && !g_dispatchedOnly; ++level)
             Report(k.name, level, IppCpuLevelName(level), s, k.call);
         Report(k.name, detected, "dispatched", s, k.call);
     }
@@ -110,8 +126,14 @@ void Bench(int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && strcmp(argv[1], "--quick") == 0)
-        g_batchSeconds = 0.03;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--quick") == 0)
+            g_batchSeconds = 0.03;
+        else if (strcmp(argv[i], "--dispatched") == 0)
+            g_dispatchedOnly = true;
+        else
+            g_names.push_back(argv[i]);
+    }
     printf("# megapixels of the source picture per second; processor level %s\n",
            IppCpuLevelName(IppDetectCpuLevel()));
     Bench(1920, 1080);
