@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "bench_callback.h"
+#include "live_frames.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/media/codec_registry.h"
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
-#include "engine/wire/frame_header.h"
 #include "jpeg_pattern.h"
 #include "mjpeg_plugin.h"
 #include "test_client.h"
@@ -35,17 +35,6 @@
 namespace {
 
 constexpr int kWidth = 704, kHeight = 576, kFps = 25, kMaxFrames = 4096, kShown = 16;
-
-LONGLONG Now() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
-double TicksPerMs() {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart / 1000.0;
-}
 
 LONGLONG g_sent[kMaxFrames];   // when the burst with picture `seq` was written
 
@@ -57,8 +46,8 @@ struct CBenchCamera {
         CBenchCamera* camera;
         void OnFrame(IFrame* frame) override {
             // The sequence number sits in a comment segment right after SOI.
-            if (frame && frame->GetSize() >= 10)
-                camera->current = frame->GetData()[6] | (frame->GetData()[7] << 8);
+            if (frame)
+                camera->current = SequenceOf(frame->GetData(), frame->GetSize());
         }
     } received;
     struct Decoded final : CBenchCallback {
@@ -90,28 +79,6 @@ struct CBenchCamera {
     volatile LONG decodedCount = 0;
 };
 
-std::vector<BYTE> WithSequence(const std::vector<BYTE>& jpeg, int seq) {
-    uint32_t code = EncodeFrameSize(kWidth, kHeight, 2);
-    std::vector<BYTE> out = {BYTE(code), BYTE(code >> 8), BYTE(code >> 16), BYTE(code >> 24), 0, 0, 0, 0,
-                             0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, BYTE(seq), BYTE(seq >> 8)};
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
-}
-
-// One message 14 of the video link for `camera`.
-void AppendFramed(std::vector<BYTE>& out, int camera, const std::vector<BYTE>& video) {
-    std::vector<BYTE> head(21, 0);
-    head[14] = static_cast<BYTE>(camera);
-    head[15] = 0x11;   // key frame, frame present
-    uint32_t n = static_cast<uint32_t>(video.size());
-    for (int i = 0; i < 4; ++i)
-        head[17 + i] = static_cast<BYTE>(n >> (8 * i));
-    uint32_t length = 21 + n;
-    BYTE header[8] = {14, 0, 0, 0, BYTE(length), BYTE(length >> 8), BYTE(length >> 16), BYTE(length >> 24)};
-    out.insert(out.end(), header, header + 8);
-    out.insert(out.end(), head.begin(), head.end());
-    out.insert(out.end(), video.begin(), video.end());
-}
 
 void PumpUntilTick(LONGLONG due) {
     while (Now() < due) {
@@ -149,7 +116,7 @@ void Run(CTestClient& client, TestServerDirector& director, int link, HWND paren
     const LONGLONG start = Now();
     for (int frame = 0; frame < frames; ++frame) {
         std::vector<BYTE> burst;
-        const std::vector<BYTE> numbered = WithSequence(jpeg, frame);
+        const std::vector<BYTE> numbered = WithSequence(jpeg, frame, kWidth, kHeight);
         for (int c = 0; c < cameras; ++c)
             AppendFramed(burst, c, numbered);
         g_sent[frame] = Now();
