@@ -101,6 +101,13 @@ RECT* CDisplayCellMap::GetPanel(RECT* out) const {
     return out;
 }
 
+void CDisplayCellMap::GetLayout(RECT cellRects[64], RECT* panel) const {
+    if (panel)
+        GetPanel(panel);
+    if (cellRects)
+        GetCellRects(cellRects);
+}
+
 void CDisplayCellMap::GetCellRects(RECT out[64]) const {
     memcpy(out, m_cellRects, sizeof m_cellRects);
 }

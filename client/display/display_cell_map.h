@@ -37,6 +37,9 @@ public:
     RECT* GetCameraRect(RECT* out, int channel) const; // empty when the channel shows nowhere
     RECT* GetPanel(RECT* out) const;
     void GetCellRects(RECT out[64]) const;
+    // The back-ends' GetLayout: the 64 cell rectangles and the panel, each
+    // skipped when its out pointer is NULL.
+    void GetLayout(RECT cellRects[64], RECT* panel) const;
     const RECT* CellRects() const { return m_cellRects; }
     // The first cell in cell order whose rectangle holds the point, else -1.
     int HitTest(POINT point) const;

@@ -128,10 +128,7 @@ void STDMETHODCALLTYPE CDisplayVideoDX::SetLayout(int, IDisplayPattern* pattern,
 }
 
 void STDMETHODCALLTYPE CDisplayVideoDX::GetLayout(RECT cellRects[64], RECT* panel) {
-    if (panel)
-        m_cellMap.GetPanel(panel);
-    if (cellRects)
-        m_cellMap.GetCellRects(cellRects);
+    m_cellMap.GetLayout(cellRects, panel);
 }
 
 RECT* STDMETHODCALLTYPE CDisplayVideoDX::GetCellRect(RECT* out, int channel) {

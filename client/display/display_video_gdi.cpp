@@ -153,10 +153,7 @@ void STDMETHODCALLTYPE CDisplayVideoGDI::SetLayout(int, IDisplayPattern* pattern
 }
 
 void STDMETHODCALLTYPE CDisplayVideoGDI::GetLayout(RECT cellRects[64], RECT* panel) {
-    if (panel)
-        m_cellMap.GetPanel(panel);
-    if (cellRects)
-        m_cellMap.GetCellRects(cellRects);
+    m_cellMap.GetLayout(cellRects, panel);
 }
 
 const wchar_t* STDMETHODCALLTYPE CDisplayVideoGDI::GetDescription() {

@@ -205,10 +205,7 @@ void STDMETHODCALLTYPE CDisplayVideoOVR::SetLayout(int patternIndex, IDisplayPat
 }
 
 void STDMETHODCALLTYPE CDisplayVideoOVR::GetLayout(RECT cellRects[64], RECT* panel) {
-    if (panel)
-        m_cellMap.GetPanel(panel);
-    if (cellRects)
-        m_cellMap.GetCellRects(cellRects);
+    m_cellMap.GetLayout(cellRects, panel);
 }
 
 const wchar_t* STDMETHODCALLTYPE CDisplayVideoOVR::GetDescription() {

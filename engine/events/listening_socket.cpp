@@ -13,7 +13,11 @@ BOOL CListeningSocket::Listen(int port, UINT acceptMessage) {
         CSocketCreateGuard hold;
         if (!Create(static_cast<UINT>(port), SOCK_STREAM, kAllEvents, nullptr)) return FALSE;
     }
-    return CAsyncSocket::Listen(5);
+    // A burst of servers connecting at once overflows a short backlog faster
+    // than connections can be taken from it; what does not fit waits for the
+    // peer's SYN retransmission (a second or more). The system's own maximum
+    // holds every burst the listener can serve.
+    return CAsyncSocket::Listen(SOMAXCONN);
 }
 
 void CListeningSocket::OnAccept(int error) {

@@ -16,10 +16,11 @@ void CVideoDecoder::ClearPlanes() {
 
 int CVideoDecoder::Decode(int codec, int width, int height, const BYTE* data, int length, int) {
     if (!m_decoder || width != m_width || height != m_height || codec != m_codec) {
-        VVideoDecoder* fresh = CreateVideoDecoderByType(codec, width, height);
+        // The old decoder goes first: two decoders for large pictures at
+        // once, per camera, need address space a 32-bit process may not have.
         if (m_decoder)
             m_decoder->Release();
-        m_decoder = fresh;
+        m_decoder = CreateVideoDecoderByType(codec, width, height);
         ClearPlanes();
     }
     m_width = width;
@@ -46,4 +47,12 @@ void CVideoDecoder::Reset() {
     m_height = 0;
     m_outA = 1;
     ClearPlanes();
+}
+
+void CVideoDecoder::FreeDecoder() {
+    if (m_decoder)
+        m_decoder->Release();
+    m_decoder = nullptr;
+    m_codec = -1;
+    Reset();
 }

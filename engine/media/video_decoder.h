@@ -34,6 +34,9 @@ public:
     // Forgets the size (and the last picture): the next Decode creates a new
     // plug-in decoder.
     void Reset();
+    // Reset, and the plug-in decoder with everything it holds for its picture
+    // size goes at once; the next Decode creates one for the next picture.
+    void FreeDecoder();
 
 private:
     void ClearPlanes();

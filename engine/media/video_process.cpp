@@ -27,7 +27,10 @@ inline unsigned ReadU32(const BYTE* p) {
 }  // namespace
 
 LONG CVideoProcess::CFrameCallback::Invoke(IUnknown* context, LONGLONG, IUnknown*, DWORD, DWORD, DWORD, DWORD) {
-    m_owner->OnFrameTask(context);
+    if (m_release)
+        m_owner->m_decoder.Decoder().FreeDecoder();
+    else
+        m_owner->OnFrameTask(context);
     return 0;
 }
 
@@ -40,15 +43,17 @@ CVideoProcess::CVideoProcess(const CVideoProcessTarget& target, ITaskQueue* work
       m_frameNotify(target.frameNotify),
       m_decodedNotify(target.decodedNotify),
       m_frameBuffer(target.frameBuffer),
-      m_callback(this) {
+      m_callback(this, false),
+      m_releaseCallback(this, true) {
     AttachNewObject(m_sequence, new (std::nothrow) CTaskSequence(workerPool, kQueueLimit));
 }
 
 CVideoProcess::~CVideoProcess() {
-    ClearQueue();
-    // What still holds the frame callback is a call the sequence has taken
-    // out to run (or is running); it lets go when the frame task returns.
-    while (m_callback.RefCount() > 0)
+    if (m_sequence)
+        m_sequence->Clear();
+    // What still holds a callback is a call the sequence has taken out to
+    // run (or is running); it lets go when the task returns.
+    while (m_callback.RefCount() > 0 || m_releaseCallback.RefCount() > 0)
         Sleep(1);
     if (m_sequence)
         m_sequence->Release();
@@ -130,6 +135,14 @@ void CVideoProcess::Reset() {
     CCriticalSectionLock hold(m_lock);
     CancelQueued();
     m_gate.Close();
+    QueueDecoderRelease();
+}
+
+void CVideoProcess::QueueDecoderRelease() {
+    // Forced: it must not be refused by a full queue. One waiting release is
+    // enough; a later one would find nothing more to free.
+    if (m_sequence && m_releaseCallback.RefCount() == 0)
+        m_sequence->Post(nullptr, 0, &m_releaseCallback, TRUE);
 }
 
 void CVideoProcess::CancelQueued() {
@@ -140,6 +153,7 @@ void CVideoProcess::CancelQueued() {
 void CVideoProcess::ClearQueue() {
     if (m_sequence)
         m_sequence->Clear();
+    QueueDecoderRelease();
 }
 
 void CVideoProcess::OnFrameTask(IUnknown* context) {

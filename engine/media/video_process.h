@@ -58,30 +58,40 @@ public:
     void PostStatusText(int code, const char* text);
     // The following dependent frames wait for an independent one.
     void CloseFrameGate();
-    // Drops the queued frames and closes the gate.
+    // Drops the queued frames and closes the gate; the plug-in decoder is
+    // freed in turn after a frame task that already runs.
     void Reset();
     // Drops every queued frame task of this intake.
     void CancelQueued();
-    // Withdraws the sequence's pending run and empties its queue.
+    // Withdraws the sequence's pending run and empties its queue; then the
+    // plug-in decoder is freed as Reset does.
     void ClearQueue();
 
     CVideoFrameDecoder& FrameDecoder() { return m_decoder; }
     // Frame tasks queued or running (for tests and diagnostics).
     LONG PendingTasks() const { return m_callback.RefCount(); }
+    // Decoder releases queued or running (for tests and diagnostics).
+    LONG PendingReleases() const { return m_releaseCallback.RefCount(); }
 
 private:
-    // The call each queued frame carries; it runs OnFrameTask. Counted by the
-    // queued and running calls, which is what the teardown waits on.
+    // The call each queued frame carries; it runs OnFrameTask (or, for the
+    // release callback, frees the plug-in decoder). Counted by the queued and
+    // running calls, which is what the teardown waits on. The release has a
+    // callback of its own, so that dropping the queued frames keeps it.
     class CFrameCallback : public CUnknownObject<CFrameCallback, ICallbackEx> {
     public:
         static REFIID Iid() { return IID_ICallbackEx; }
-        explicit CFrameCallback(CVideoProcess* owner) : m_owner(owner) {}
+        CFrameCallback(CVideoProcess* owner, bool release) : m_owner(owner), m_release(release) {}
         LONG STDMETHODCALLTYPE Invoke(IUnknown* context, LONGLONG key, IUnknown* arg, DWORD a5, DWORD a6, DWORD a7,
                                       DWORD a8) override;
 
     private:
         CVideoProcess* m_owner;
+        bool m_release;
     };
+
+    // Queues the decoder's release behind what the sequence runs now.
+    void QueueDecoderRelease();
 
     // Under m_lock: a frame from a video payload (header parsed), or NULL.
     IFrame* BuildFrame(LONGLONG time, int type, int valueA, const BYTE* data, int length);
@@ -101,5 +111,6 @@ private:
     CSimpleFrameBuffer2* m_frameBuffer;
     CFrameHeader m_header;           // m_lock
     CFrameCallback m_callback;
+    CFrameCallback m_releaseCallback;
     CCriticalSection m_lock;
 };

@@ -181,6 +181,12 @@ protected:
 const BYTE kColours[][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146},
                             {170, 166, 16}, {106, 202, 222}, {128, 128, 128}, {30, 100, 160}};
 
+// The 16-bit run names its depth, so it cannot pass on another screen.
+TEST(DdBackEndScreen, HasTheDepthAskedFor) {
+    const char* bits = getenv("TARN_SCREEN_BITS");
+    EXPECT_EQ(bits ? atoi(bits) : 32, ScreenBits());
+}
+
 // ---------------------------------------------------------------------------
 // Types 3 and 4: the YUY2 back-end on this machine's DirectDraw.
 

@@ -3,6 +3,8 @@
 // the queue limit, reset, decoding failures and teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/media/codec_registry.h"
 
 #include "fake_video_plugin.h"
@@ -201,6 +203,39 @@ TEST_F(VideoIntake, ResetDropsWaitingFramesAndClosesTheGate) {
     EXPECT_EQ(1, got[0].firstByte);
     EXPECT_EQ(3, got[1].type);
     EXPECT_EQ(1, plugin.log.Count("decoder.decode 3")) << "only the running frame was decoded";
+}
+
+TEST_F(VideoIntake, ResetAndStopFreeThePlugInDecoder) {
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop" : "reset");
+        plugin.log.calls.clear();
+        SendLive(*intake, Frame(kKey, 5, 320, 240));
+        Settle();
+        EXPECT_EQ(0, plugin.log.Count("decoder.release 320x240")) << "a decoder in use stays";
+        if (stop)
+            intake->ClearQueue();
+        else
+            intake->Reset();
+        for (int i = 0; i < 1000 && intake->PendingReleases() > 0; ++i) Sleep(5);
+        EXPECT_EQ(0, intake->PendingReleases());
+        EXPECT_EQ(1, plugin.log.Count("decoder.release 320x240")) << "nothing of the picture size is kept";
+        plugin.log.calls.clear();
+        SendLive(*intake, Frame(kKey, 6, 320, 240));
+        EXPECT_EQ(6, Settle().back().firstByte);
+        EXPECT_EQ(1, plugin.log.Count("create.decoder 2 320x240")) << "the next picture gets a new decoder";
+    }
+}
+
+TEST_F(VideoIntake, ASmallerPictureFreesTheLargeDecoderBeforeItsOwnIsMade) {
+    SendLive(*intake, Frame(kKey, 5, 1280, 960));
+    SendLive(*intake, Frame(kKey, 6, 64, 48));
+    ASSERT_EQ(2u, Settle().size());
+    const std::vector<std::string>& calls = plugin.log.calls;
+    auto released = std::find(calls.begin(), calls.end(), "decoder.release 1280x960");
+    auto created = std::find(calls.begin(), calls.end(), "create.decoder 2 64x48");
+    ASSERT_NE(calls.end(), released);
+    ASSERT_NE(calls.end(), created);
+    EXPECT_LT(released - calls.begin(), created - calls.begin()) << "never two decoders at once";
 }
 
 TEST_F(VideoIntake, DecodeFailureEmptiesTheBufferAndStillNotifies) {

@@ -227,4 +227,118 @@ TEST_F(LiveCameras, FourCamerasGetNamesStatusTextsAndPictures) {
     }
 }
 
+// Committed private memory of the process outside the frame pools.
+double OutsidePools(CFrameAllocator& allocator) {
+    MEMORY_BASIC_INFORMATION info;
+    const char* at = nullptr;
+    double bytes = 0;
+    while (VirtualQuery(at, &info, sizeof(info)) == sizeof(info)) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) bytes += static_cast<double>(info.RegionSize);
+        if (static_cast<const char*>(info.BaseAddress) + info.RegionSize <= at) break;
+        at = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    }
+    return bytes - allocator.GetPooledBytes();
+}
+
+class LiveCamerasMemory : public LiveCameras {
+protected:
+    void Connect() {
+        CTestBstr host("127.0.0.1"), user("operator"), password("secret");
+        ITarnServer* server = tree->Server(0)->GetInterface();
+        server->Connect(host, director.VideoPort(), user, password, 2, 0);
+        ASSERT_TRUE(PumpUntil([&] { return server->GetState() == TARN_SERVER_CONNECTED; }))
+            << "got state " << server->GetState();
+        video = LinkOf("video");
+        control = LinkOf("control");
+    }
+    void Disconnect() {
+        ITarnServer* server = tree->Server(0)->GetInterface();
+        server->Disconnect();
+        ASSERT_TRUE(PumpUntil([&] { return server->GetState() == TARN_SERVER_IDLE; }));
+        const DWORD start = GetTickCount();
+        PumpUntil([&] { return GetTickCount() - start > 300; });
+    }
+    size_t Pictures(int c) {
+        size_t n = 0;
+        for (const Delivery& d : decoded[c].Deliveries()) n += d.type == 16;
+        return n;
+    }
+    // `cameras` cameras get two pictures each, encoded by `with`.
+    void PicturesTo(int cameras, int width, int height, VVideoEncoder* with) {
+        std::swap(encoder, with);
+        for (int frame = 0; frame < 2; ++frame)
+            for (int c = 0; c < cameras; ++c) SendPicture(video, c, width, height, frame);
+        std::swap(encoder, with);
+    }
+    // A good server's round: connect, pictures for camera 0 only, disconnect;
+    // the memory afterwards.
+    double GoodRound() {
+        Connect();
+        const size_t before = Pictures(0);
+        PicturesTo(1, 352, 288, encoder);
+        EXPECT_TRUE(PumpUntil([&] { return Pictures(0) >= before + 2; }, 20000));
+        Disconnect();
+        return OutsidePools(tree->allocator);
+    }
+
+    int video = 0, control = 0;
+};
+
+TEST_F(LiveCamerasMemory, MemoryReturnsAfterLargePicturesAndFuzzedMessages) {
+    for (int c = 0; c < kCameras; ++c) Camera(c)->FrameNotifier().Unregister(&received[c], nullptr, 0);
+    const std::string login = " plain user=operator password=secret pv=25 live=0xf";
+    director.Call("login video" + login);
+    director.Call("login control" + login);
+    GoodRound();
+    GoodRound();
+    const double good = GoodRound();
+
+    // Every camera decodes a large picture.
+    VVideoEncoder* large = plugin.Factory()->CreateEncoder(2, 2048, 2048);
+    ASSERT_NE(nullptr, large);
+    large->SetQualityA(85);
+    Connect();
+    size_t before[kCameras];
+    for (int c = 0; c < kCameras; ++c) before[c] = Pictures(c);
+    PicturesTo(kCameras, 2048, 2048, large);
+    for (int c = 0; c < kCameras; ++c)
+        ASSERT_TRUE(PumpUntil([&] { return Pictures(c) >= before[c] + 2; }, 30000)) << "camera " << c;
+    Disconnect();
+    large->Release();
+    const double afterLarge = GoodRound();
+    EXPECT_LT(afterLarge - good, 5.0 * 1048576) << "MB kept after large pictures: " << (afterLarge - good) / 1048576;
+
+    // Fuzzed messages of every number, mutated pictures among them, over
+    // several connections (the client closes a link on a malformed message).
+    std::vector<BYTE> jpeg = CPattern(352, 288, 0, 90).Jpeg(encoder);
+    const char* folder = getenv("TARN_BUILD_DIR");
+    ASSERT_NE(nullptr, folder);
+    const std::string fixture = std::string(folder) + "/live_fuzz_picture.jpg";
+    FILE* out = fopen(("Z:" + fixture).c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    fwrite(jpeg.data(), 1, jpeg.size(), out);
+    fclose(out);
+    int sent = 0;
+    auto fuzz = [&](int seed) {
+        for (int round = 0; round < 8; ++round) {
+            Connect();
+            sent += director.CallInt("fuzz " + std::to_string(video) + " " + std::to_string(seed + round) + " 400 " +
+                                     fixture);
+            sent += director.CallInt("fuzz " + std::to_string(control) + " " + std::to_string(seed + 50 + round) +
+                                     " 400");
+            Disconnect();
+        }
+        return GoodRound();
+    };
+    // Only camera 0's pictures are waited for from here on: the test's own
+    // records of the other cameras' deliveries would grow with every text.
+    for (int c = 1; c < kCameras; ++c) Camera(c)->DecodedFrameNotifier().Unregister(&decoded[c], nullptr, 0);
+    for (int batch = 0; batch < 2; ++batch) {
+        const double afterFuzz = fuzz(100 + 200 * batch);
+        EXPECT_LT(afterFuzz - good, 1.0 * 1048576) << "MB kept after " << sent << " fuzzed messages: "
+                                                   << (afterFuzz - good) / 1048576;
+    }
+    EXPECT_GT(sent, 200);
+}
+
 }  // namespace

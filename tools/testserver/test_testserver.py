@@ -248,6 +248,32 @@ class ServerTest(unittest.TestCase):
             self.clients.append(conn)
         self.director("event-send %s addressee=desk" % ids[-1])
 
+    def test_flood_fuzz_and_pictures_reach_the_client(self):
+        sock, link = self.connect("control")
+        seen = []
+        reader = threading.Thread(target=lambda: seen.extend(read_message(sock) for _ in range(4)))
+        reader.start()
+        sent = int(self.director("flood 0.2 %d:43:%s %d:10:-" % (link, "ff" * 28, link)))
+        reader.join()
+        self.assertGreater(sent, 2)
+        seen += [read_message(sock) for _ in range(sent - 4)]
+        self.assertEqual([43, 10] * (sent // 2), [t for t, _ in seen])
+        self.assertEqual(bytes([0xFF] * 28), seen[0][1])
+        self.assertEqual("25", self.director("fuzz %d 7 25" % link))
+        for _ in range(25):
+            read_message(sock)
+        video, vlink = self.connect("video")
+        with tempfile.NamedTemporaryFile(suffix=".jpg", delete=False) as f:
+            f.write(w.JFIF_START + bytes(20))
+        try:
+            self.director("send-picture %d 3 704 576 %s" % (vlink, f.name))
+            msg_type, payload = read_message(video)
+            self.assertEqual(14, msg_type)
+            self.assertEqual((3, 0x11), struct.unpack_from("<BH", payload, 14))
+            self.assertEqual(payload[21:], w.payload_header(704, 576, 2) + w.JFIF_START + bytes(20))
+        finally:
+            os.unlink(f.name)
+
     def test_errors_are_answered_not_fatal(self):
         self.assertTrue(self.director.raw("send 99 1 -").startswith("err "))
         self.assertTrue(self.director.raw("frobnicate").startswith("err "))

@@ -71,6 +71,7 @@ Values in key=value are URL-escaped (%20 for a blank).
 import argparse
 import asyncio
 import os
+import random
 import socket
 import struct
 import sys
@@ -657,13 +658,73 @@ class Server:
             sent = 0
             try:
                 while time.monotonic() < end:
-                    await link.send(chunk)
+                    # A client that stops reading ends the flood on time; what
+                    # was handed to the link still goes out.
                     sent += repeat * len(frames)
-            except (CommandError, ConnectionError, OSError):
+                    await asyncio.wait_for(link.send(chunk), max(0.05, end - time.monotonic()))
+            except (CommandError, ConnectionError, OSError, asyncio.TimeoutError):
                 pass
             return sent
         counts = await asyncio.gather(*[pour(self.link(i), f) for i, f in cycles.items()])
         return "%d" % sum(counts)
+
+    async def cmd_send_picture(self, link_id, camera, width, height, fixture, count="1"):
+        """Live frames (message 14, key frames, Motion JPEG) of a picture file
+        for one camera ("all" for 0..31)."""
+        with open(fixture, "rb") as f:
+            picture = f.read()
+        cameras = range(32) if camera == "all" else [int(camera)]
+        payload = w.payload_header(int(width), int(height), CODEC_MJPEG) + picture
+        link = self.link(link_id)
+        for _ in range(int(count)):
+            for c in cameras:
+                await link.send(w.frame(14, live_frame(c, payload)))
+
+    async def cmd_fuzz(self, link_id, seed, count, fixture="-"):
+        """Framed messages of every number the client handles on this link's
+        kind (and a few it does not), with random sizes and contents; frames
+        carry mutated copies of the picture file. Stops early when the link
+        closes; the messages sent."""
+        link = self.link(link_id)
+        rng = random.Random(int(seed, 0))
+        picture = b""
+        if fixture != "-":
+            with open(fixture, "rb") as f:
+                picture = f.read()
+        numbers = sorted({m.type for m in w.CATALOGUE if m.link == link.kind and m.direction == w.TO_CLIENT})
+        numbers += [0, 99, 0xFFFF]
+        sent = 0
+        try:
+            for _ in range(int(count)):
+                msg_type = rng.choice(numbers)
+                message = w.find(link.kind, w.TO_CLIENT, msg_type)
+                size = message.size if message else 16
+                pick = rng.random()
+                if pick < 0.8:
+                    length = size
+                elif pick < 0.9:
+                    length = rng.randrange(0, 2 * size + 2)
+                elif pick < 0.98:
+                    length = rng.randrange(0, 70000)
+                else:
+                    length = rng.randrange(70000, 1000000)
+                payload = bytearray(rng.getrandbits(8) for _ in range(min(length, 4096)))
+                payload = bytes(payload) * (length // 4096 + 1) if length > 4096 else bytes(payload)
+                payload = payload[:length]
+                if msg_type == 14 and picture and rng.random() < 0.7:
+                    mutated = bytearray(picture)
+                    for _ in range(rng.randrange(1, 20)):
+                        mutated[rng.randrange(len(mutated))] = rng.getrandbits(8)
+                    if rng.random() < 0.3:
+                        mutated = mutated[:rng.randrange(len(mutated))]
+                    width, height = rng.choice([(704, 576), (320, 240), (3360, 3360), (16, 16)])
+                    body = w.payload_header(width, height, CODEC_MJPEG) + bytes(mutated)
+                    payload = live_frame(rng.randrange(0, 40), body)
+                await link.send(w.frame(msg_type, payload))
+                sent += 1
+        except (CommandError, ConnectionError, OSError):
+            pass
+        return "%d" % sent
 
     async def cmd_event_connect(self, port):
         try:
@@ -731,6 +792,14 @@ class Server:
             self.archive.frames_sent = 0
             return None
         self.archive.set_faults({k: int(v, 0) for k, v in parse_pairs(pairs).items()})
+
+
+CODEC_MJPEG = 2
+
+
+def live_frame(camera, payload):
+    """Message 14's payload: a key frame with a video payload for the camera."""
+    return bytes(14) + struct.pack("<BHI", camera & 0xFF, 0x11, len(payload)) + payload
 
 
 def parse_hex(token):
