@@ -1,10 +1,12 @@
 #include "engine/server/appc_connection_video_parts.h"
 
+#include "engine/server/appc_core_connection.h"
 #include "runtime/settings/text_utils.h"
 
 CAppcConnectionVideoParts::CAppcConnectionVideoParts(CAppcCoreConnectionState* state,
                                                      CAppcCoreConnection* connection, CAppEnvironment* env)
     : CAppcConnectionRecordParts(state),
+      m_connection(connection),
       m_link(connection ? new CAppcCoreConnectionLink(connection) : nullptr),
       m_video(new CAppcCoreVideo(state, m_link.get(), env)) {}
 
@@ -67,4 +69,20 @@ void CAppcConnectionVideoParts::PostCameraStatusText(int camera, int code, const
     if (!target || !text)
         return;
     target->GetVideoProcess().PostStatusText(code, NarrowString(text).c_str());
+}
+
+void CAppcConnectionVideoParts::ArchiveBind() {
+    if (m_connection) m_connection->GetArchFacade().Bind();
+}
+
+void CAppcConnectionVideoParts::ArchiveCloseIfOpen() {
+    if (m_connection) m_connection->GetArchFacade().CloseIfOpen();
+}
+
+void CAppcConnectionVideoParts::ArchiveOnConnected() {
+    if (m_connection) m_connection->GetArchFacade().OnConnected();
+}
+
+ITarnArchBrowser* CAppcConnectionVideoParts::GetArchBrowser() {
+    return m_connection ? &m_connection->GetArchFacade() : nullptr;
 }

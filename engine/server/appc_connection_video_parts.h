@@ -1,7 +1,8 @@
 // The connection's parts with its real cameras: a CAppcCoreVideo (the video
 // node of the connection state) behind the camera operations of the
-// connection's start-up, reset and tick; audio, inputs, outputs and the
-// archive stay with the record parts until their objects are in place.
+// connection's start-up, reset and tick, and the connection's archive
+// browser facade behind the archive milestones; audio, inputs and outputs
+// come from the record parts.
 //
 // Install with CEngineSeams::createConnectionParts = Create.
 #pragma once
@@ -37,10 +38,16 @@ public:
     CAppcCoreVideoCamera* GetCamera(int camera) override { return m_video->GetCamera(camera); }
     CAppcCoreVideo* GetVideoNode() override { return m_video; }
     void PostCameraStatusText(int camera, int code, const wchar_t* text) override;
+    // The connection's archive browser facade (none without a connection).
+    void ArchiveBind() override;
+    void ArchiveCloseIfOpen() override;
+    void ArchiveOnConnected() override;
+    ITarnArchBrowser* GetArchBrowser() override;
 
     CAppcCoreVideo& Video() { return *m_video; }
 
 private:
+    CAppcCoreConnection* m_connection;   // NULL in tests of the socket threads
     std::unique_ptr<CAppcCoreConnectionLink> m_link;
     CAppcCoreVideo* m_video;
 };

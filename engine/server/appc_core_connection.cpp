@@ -56,7 +56,8 @@ CAppcCoreConnection::CAppcCoreConnection(int index, CAppcCoreNetwork* network, C
       m_timer(UiScheduler(env), this, &CAppcCoreConnection::ConnectionTick),
       m_aliveProxy(UiScheduler(env), this, &CAppcCoreConnection::OnAliveChanged),
       m_stateProxy(UiScheduler(env), this, &CAppcCoreConnection::OnStateChanged),
-      m_deferredProxy(UiScheduler(env), this, &CAppcCoreConnection::RunDeferredCalls) {
+      m_deferredProxy(UiScheduler(env), this, &CAppcCoreConnection::RunDeferredCalls),
+      m_archive(this) {
     m_children.Add(&m_state);
     EndConstruction();
 }
@@ -223,7 +224,8 @@ void CAppcCoreConnection::StopSocketThreads() {
 
 bool CAppcCoreConnection::OnOwnSocketThread() const {
     const LONG self = static_cast<LONG>(GetCurrentThreadId());
-    return self == m_videoThreadId || self == m_controlThreadId;
+    return self == m_videoThreadId || self == m_controlThreadId ||
+           static_cast<DWORD>(self) == m_archive.Browser().GetTimerThreadId();
 }
 
 void CAppcCoreConnection::Defer(DEFERRED_CALL call) {

@@ -9,8 +9,9 @@
 // handler take the connection's lock, so two threads never stop or delete a
 // socket thread twice. Connect and Disconnect called on one of this
 // server's own socket threads (a host callback without a dispatcher runs
-// there, under the status record's lock) are handed to the UI-thread
-// scheduler: stopping a thread from inside itself could never end.
+// there, under the status record's lock) or on its archive timer thread
+// (under the browser's lock) are handed to the UI-thread scheduler:
+// stopping a thread from inside itself could never end.
 #pragma once
 
 #include <tarn/server.h>
@@ -22,6 +23,7 @@
 #include "engine/server/app_environment.h"
 #include "engine/server/app_object_ex.h"
 #include "engine/server/app_object_ex_list_ex.h"
+#include "engine/archive/tarn_arch_browser.h"
 #include "engine/server/appc_core_connection_state.h"
 #include "engine/server/callback_proxy.h"
 #include "engine/link/connection_login_request.h"
@@ -84,6 +86,9 @@ public:
     CAppcConnectionParts& GetParts() { return m_state.GetParts(); }
     CSocketVideoBuffer& GetVideoQueue() { return m_videoQueue; }
     CSocketControlBuffer& GetControlQueue() { return m_controlQueue; }
+    // The archive side (browser and readers); the connection parts hand it
+    // the connection's milestones.
+    CTarnArchBrowser& GetArchFacade() { return m_archive; }
     const std::wstring& GetName() const { return m_name; }
 
     // For tests and diagnostics.
@@ -154,4 +159,7 @@ private:
     int m_changing = 0;                // a connect or disconnect is running (guarded by m_lock)
     CCriticalSection m_deferredLock;   // guards m_deferred
     std::deque<DEFERRED_CALL> m_deferred;
+    // Last, so it goes first: its timer thread ends while the cameras and
+    // the video queue it uses are still there.
+    CTarnArchBrowser m_archive;
 };

@@ -27,4 +27,6 @@ void CAppcCoreConnectionLink::SendStream(int camera, int type, const void* data,
         queue->Queue(type, data, length);
 }
 
-void CAppcCoreConnectionLink::SetArchiveCameraMask(DWORD) {}
+void CAppcCoreConnectionLink::SetArchiveCameraMask(DWORD mask) {
+    m_connection->GetArchFacade().Browser().SetCameraMask(mask);
+}

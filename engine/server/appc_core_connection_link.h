@@ -19,7 +19,7 @@ public:
     void SendVideo(int type, const void* data, int length) override;
     void SendControl(int type, const void* data, int length) override;
     void SendStream(int camera, int type, const void* data, int length) override;
-    // The connection has no archive browser yet: the mask goes nowhere.
+    // To the connection's archive browser (CArchBrowser::SetCameraMask).
     void SetArchiveCameraMask(DWORD mask) override;
 
 private:

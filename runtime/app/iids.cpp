@@ -17,3 +17,4 @@
 #include <tarn/avi_writer.h>
 #include <tarn/video_view.h>
 #include <tarn/audio_player.h>
+#include <tarn/arch_browser.h>
