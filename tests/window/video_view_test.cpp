@@ -4,6 +4,8 @@
 // facade's edge cases, and the view's life beside its client and parent.
 #include "view_fixture.h"
 
+#include "param_recorder.h"
+
 #include <tarn/server.h>
 
 #include <windowsx.h>
@@ -312,28 +314,11 @@ INSTANTIATE_TEST_SUITE_P(Sinks, VideoViewRelease,
                                            SinkKind{"consumes_and_touches", true, true}),
                          [](const ::testing::TestParamInfo<SinkKind>& info) { return std::string(info.param.name); });
 
-// A layout or selection subscriber of the host.
-class CNotified : public ICallbackEx {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD x2, DWORD, DWORD, DWORD) override {
-        params.push_back(static_cast<int>(x2));
-        return 0;
-    }
-    std::vector<int> params;
-};
-
 TEST_F(VideoView, FacadeEdgeCases) {
     ITarnVideoView* view = NewView();
     ASSERT_NE(nullptr, view);
     view->SetLayout(kTwoByTwoLayout);
-    CNotified layouts, selections;
+    CParamRecorder layouts, selections;
     view->GetLayoutNotifier()->Register(&layouts, nullptr, 0);
     view->GetSelectionNotifier()->Register(&selections, nullptr, 0);
     RECT sentinel = {-7, -7, -7, -7};
