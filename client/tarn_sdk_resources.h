@@ -6,3 +6,6 @@
 #define IDD_VIDEO_WINDOW 107
 // The cell icon bitmap used when the host gives none: a 16 x 16 dark grey tile.
 #define IDB_CELL_TILE 101
+// The archive time map's axis strip: 153 x 19, a grey gradient over a dark
+// and a light line.
+#define IDB_ARCH_MAP_AXIS 12263

@@ -12,10 +12,15 @@ tarn_start_xvfb() {
       [ -e "/tmp/.X11-unix/X$n" ] && break
       sleep 0.1
     done
-    if kill -0 "$TARN_XVFB_PID" 2>/dev/null; then
+    # Two scripts may pick the same free number at once: the display is ours
+    # only when its lock file names our server.
+    if kill -0 "$TARN_XVFB_PID" 2>/dev/null &&
+       [ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" = "$TARN_XVFB_PID" ]; then
       export DISPLAY=":$n"
       return 0
     fi
+    kill "$TARN_XVFB_PID" 2>/dev/null || true
+    wait "$TARN_XVFB_PID" 2>/dev/null || true
   done
   echo "could not start Xvfb" >&2
   return 1

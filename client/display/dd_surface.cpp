@@ -195,7 +195,7 @@ void CDDSurface::Unlock() {
 }
 
 BOOL CDDSurface::IsLost() const {
-    return m_surface->IsLost() == DDERR_SURFACELOST;
+    return m_surface && m_surface->IsLost() == DDERR_SURFACELOST;
 }
 
 BOOL CDDSurface::RestoreIfLost() {

@@ -52,6 +52,8 @@ public:
     // TRUE when the surface is usable: not lost, or lost and restored (a lost
     // surface forgets its cached text). FALSE without a surface.
     BOOL RestoreIfLost();
+    // TRUE when DirectDraw reports the surface lost.
+    BOOL IsLost() const;
 
     // The surface's pixel value for a colour. On the primary the colour is
     // written to a 1 x 1 off-screen surface in its format, never to the screen.
@@ -115,7 +117,6 @@ private:
     DWORD ReadFirstPixel();
     DWORD ProbeOnSurface(COLORREF color);
     void ClearTextCache();
-    BOOL IsLost() const;
 
     int m_width;
     int m_height;

@@ -155,8 +155,14 @@ void CDisplayVideoDX::DecorateCell(int channel, const RECT& local, const Display
     snprintf(caption, sizeof caption, "C%d %s", channel % 32 + 1, name);
 
     if (info->live && hasPicture) {
-        if (info->dot)
+        if (info->dot) {
+            // A restored surface holds nothing: the dot is drawn again.
+            if (m_dot.IsLost() && m_dot.RestoreIfLost()) {
+                m_dot.Clear();
+                m_dot.DrawDot();
+            }
             m_backBuffer.BltAt(local.right - 15, local.bottom - 15, m_dot);
+        }
         if (large && (info->flags & DISPLAY_CAPTION)) {
             texts.Caption().DrawText(caption, color, DT_LEFT);
             m_backBuffer.BltClipped(local.left + 5, local.top + 5, texts.Caption(), &inner);

@@ -50,6 +50,7 @@ public:
     const CDisplayCellMap& CellMap() const { return m_cellMap; }
     CDDSurface& BackBuffer() { return m_backBuffer; }
     CDDSurface& Primary() { return m_primary; }
+    CDDSurface& DotSurface() { return m_dot; }
     CCellTextSurfaces& TextSurfaces(int cell) { return m_text[cell]; }
 
 protected:

@@ -3,48 +3,7 @@
 #include <algorithm>
 
 #include "runtime/settings/time_utils.h"
-
-namespace {
-
-// |x - y| (exact: it fits in 64 unsigned bits) and the sign of x - y.
-int Difference(int64_t x, int64_t y, uint64_t* magnitude) {
-    if (x >= y) {
-        *magnitude = static_cast<uint64_t>(x) - static_cast<uint64_t>(y);
-        return x == y ? 0 : 1;
-    }
-    *magnitude = static_cast<uint64_t>(y) - static_cast<uint64_t>(x);
-    return -1;
-}
-
-// floor(a * b / c) for c != 0, with the 128-bit product; false when the
-// quotient does not fit in 64 bits.
-bool MulDiv(uint64_t a, uint64_t b, uint64_t c, uint64_t* quotient) {
-    const uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
-    const uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
-    const uint64_t lowLow = aLow * bLow;
-    const uint64_t lowHigh = aLow * bHigh;
-    const uint64_t highLow = aHigh * bLow;
-    const uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
-    const uint64_t productLow = (middle << 32) | (lowLow & 0xFFFFFFFFu);
-    const uint64_t productHigh = aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
-    if (productHigh >= c) return false;   // the quotient needs more than 64 bits
-    // Long division of the 128-bit product; the remainder stays below c.
-    uint64_t remainder = productHigh;
-    uint64_t q = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        const bool carry = (remainder >> 63) != 0;
-        remainder = (remainder << 1) | ((productLow >> bit) & 1);
-        q <<= 1;
-        if (carry || remainder >= c) {
-            remainder -= c;
-            q |= 1;
-        }
-    }
-    *quotient = q;
-    return true;
-}
-
-}  // namespace
+#include "runtime/settings/wide_math.h"
 
 CArchMapData::CArchMapData() = default;
 

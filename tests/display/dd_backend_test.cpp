@@ -637,6 +637,12 @@ TEST_F(BackEndFixture, LostSurfacesAreRestoredAndTheCellRedrawn) {
     ExpectFilled({cell.left, cell.bottom - 50, cell.right, cell.bottom}, fill, "the cell redrawn", kTolerance);
     Draw(0, picture, info);
     EXPECT_EQ(renders + 1, caption.RenderCount());
+
+    // A lost dot is drawn again before it is blitted.
+    info.dot = TRUE;
+    static_cast<CTestSurface*>(Dx()->DotSurface().Get())->LoseOnce();
+    Draw(0, picture, info);
+    EXPECT_EQ(Shown(0x2020FF), At(cell.right - 11, cell.bottom - 11)) << "the dot after its surface was lost";
 }
 
 // ---------------------------------------------------------------------------

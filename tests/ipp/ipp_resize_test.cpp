@@ -32,6 +32,22 @@ ResizeRun RunResize(int srcW, int srcH, int dstW, int dstH, int interpolation, i
     return r;
 }
 
+// Every vector level gives the reference's bytes for this resize.
+::testing::AssertionResult LevelsMatchTheReference(int srcW, int srcH, int dstW, int dstH, int interpolation) {
+    ResizeRun ref = RunResize(srcW, srcH, dstW, dstH, interpolation, kIppCpuC);
+    if (ref.status != kIppOk)
+        return ::testing::AssertionFailure() << "reference status " << ref.status;
+    for (int level : VectorLevels()) {
+        ResizeRun got = RunResize(srcW, srcH, dstW, dstH, interpolation, level);
+        long at = FirstDifference(ref.out.data(), got.out.data(), ref.out.size());
+        if (at != -1)
+            return ::testing::AssertionFailure() << srcW << "x" << srcH << " to " << dstW << "x" << dstH
+                                                 << " interpolation " << interpolation << " at "
+                                                 << IppCpuLevelName(level) << ": byte " << at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(IppResize, FactorOneCopiesThePlane) {
@@ -168,16 +184,8 @@ TEST(IppResize, PeriodicNearestColumnsMatchTheReference) {
         int w, h, dw, dh;
     } sizes[] = {{1920, 6, 704, 4}, {960, 4, 352, 2}, {99, 5, 33, 3}, {64, 4, 24, 3},
                  {40, 3, 80, 5},    {48, 4, 72, 6},  {33, 3, 17, 3},  {17, 2, 50, 2}};
-    for (const Size& s : sizes) {
-        ResizeRun ref = RunResize(s.w, s.h, s.dw, s.dh, kIppInterNearest, kIppCpuC);
-        ASSERT_EQ(kIppOk, ref.status);
-        for (int level : VectorLevels()) {
-            ResizeRun got = RunResize(s.w, s.h, s.dw, s.dh, kIppInterNearest, level);
-            long at = FirstDifference(ref.out.data(), got.out.data(), ref.out.size());
-            EXPECT_EQ(-1, at) << s.w << "x" << s.h << " to " << s.dw << "x" << s.dh << " at "
-                              << IppCpuLevelName(level) << ": byte " << at;
-        }
-    }
+    for (const Size& s : sizes)
+        EXPECT_TRUE(LevelsMatchTheReference(s.w, s.h, s.dw, s.dh, kIppInterNearest));
 }
 
 TEST(IppResize, VectorLevelsMatchTheReference) {
@@ -190,16 +198,8 @@ TEST(IppResize, VectorLevelsMatchTheReference) {
                                 {s.w * 4 / 3 + 1, s.h * 4 / 3 + 1}, {s.w / 3 + 1, s.h / 3 + 1},
                                 {s.w + 37, s.h / 2 + 1},             {70, 3}};
         for (const Size& d : targets) {
-            for (int interpolation : {kIppInterNearest, kIppInterLinear}) {
-                ResizeRun ref = RunResize(s.w, s.h, d.w, d.h, interpolation, kIppCpuC);
-                ASSERT_EQ(kIppOk, ref.status);
-                for (int level : VectorLevels()) {
-                    ResizeRun got = RunResize(s.w, s.h, d.w, d.h, interpolation, level);
-                    long at = FirstDifference(ref.out.data(), got.out.data(), ref.out.size());
-                    ASSERT_EQ(-1, at) << s.w << "x" << s.h << " to " << d.w << "x" << d.h << " interpolation "
-                                      << interpolation << " at " << IppCpuLevelName(level) << ": byte " << at;
-                }
-            }
+            for (int interpolation : {kIppInterNearest, kIppInterLinear})
+                ASSERT_TRUE(LevelsMatchTheReference(s.w, s.h, d.w, d.h, interpolation));
         }
     }
     // A shifted mapping leaves the halving shortcut.

@@ -8,6 +8,8 @@ extern "C" {
 }
 #include <g7221/g7221_codec.h>
 
+#include "native_util.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,25 +20,6 @@ extern "C" {
 using namespace g7221;
 
 namespace {
-
-double Now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-std::vector<uint8_t> ReadFile(const char* path) {
-    std::vector<uint8_t> data;
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return data;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        data.insert(data.end(), buffer, buffer + got);
-    fclose(f);
-    return data;
-}
 
 // Frames per second of decoding the stream over and over for `seconds`.
 double SirenFps(const std::vector<uint8_t>& stream, int frameBytes, double seconds) {

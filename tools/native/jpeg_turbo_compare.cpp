@@ -31,26 +31,9 @@
 #include "plugins/video_mjpeg/jpeg_decoder.h"
 #include "plugins/video_mjpeg/jpeg_encoder.h"
 
+#include "native_util.h"
+
 namespace {
-
-double Now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return data;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        data.insert(data.end(), buffer, buffer + got);
-    fclose(f);
-    return data;
-}
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -66,6 +49,12 @@ struct ErrorTrap {
     jmp_buf jump;
     static void Exit(j_common_ptr info) {
         longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
+    }
+    // Makes `info` report to this trap (the caller then sets the jump).
+    template <class Info>
+    void Catch(Info& info) {
+        info.err = jpeg_std_error(&mgr);
+        mgr.error_exit = Exit;
     }
 };
 
@@ -115,8 +104,7 @@ struct TurboOptions {
 std::vector<uint8_t> TurboEncode(const std::vector<uint8_t>& rgb, int width, int height, const TurboOptions& o) {
     jpeg_compress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = ErrorTrap::Exit;
+    trap.Catch(info);
     unsigned char* out = nullptr;
     unsigned long size = 0;
     std::vector<uint8_t> result;
@@ -154,6 +142,17 @@ std::vector<uint8_t> TurboEncode(const std::vector<uint8_t>& rgb, int width, int
     return result;
 }
 
+// After the caller's setjmp: reads the header and starts a decode to raw
+// component planes with the integer transform.
+void StartRawDecode(jpeg_decompress_struct& info, const std::vector<uint8_t>& jpeg) {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.raw_data_out = TRUE;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+}
+
 // libjpeg-turbo's decode as raw component planes (its integer transform, no
 // colour conversion or upsampling), then to 4:2:0 the way our decoder does it:
 // each output sample averages the component samples covering its area, the
@@ -161,18 +160,12 @@ std::vector<uint8_t> TurboEncode(const std::vector<uint8_t>& rgb, int width, int
 bool TurboDecode(const std::vector<uint8_t>& jpeg, Yuv420* out) {
     jpeg_decompress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = ErrorTrap::Exit;
+    trap.Catch(info);
     if (setjmp(trap.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
-    jpeg_read_header(&info, TRUE);
-    info.raw_data_out = TRUE;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&info);
+    StartRawDecode(info, jpeg);
     const int count = info.num_components;
     int hMax = info.max_h_samp_factor, vMax = info.max_v_samp_factor;
     struct Plane {
@@ -331,7 +324,7 @@ int Check(const std::vector<std::string>& files) {
     int failures = 0;
     CJpegDecoder decoder;
     for (const std::string& file : files) {
-        std::vector<uint8_t> jpeg = ReadFile(file);
+        std::vector<uint8_t> jpeg = ReadFile(file.c_str());
         Yuv420 ours, theirs;
         if (jpeg.empty() || !TurboDecode(jpeg, &theirs)) {
             printf("FAIL %s: libjpeg-turbo cannot read it\n", file.c_str());
@@ -381,7 +374,7 @@ double MedianMs(F call, double seconds, int runs) {
 int Bench(double seconds, int runs, const std::vector<std::string>& files) {
     CJpegDecoder decoder;
     for (const std::string& file : files) {
-        std::vector<uint8_t> jpeg = ReadFile(file);
+        std::vector<uint8_t> jpeg = ReadFile(file.c_str());
         Yuv420 planes;
         if (jpeg.empty() || !TurboDecode(jpeg, &planes)) {
             printf("# %s: cannot decode\n", file.c_str());
@@ -395,18 +388,12 @@ int Bench(double seconds, int runs, const std::vector<std::string>& files) {
         auto turbo = [&] {
             jpeg_decompress_struct info;
             ErrorTrap trap;
-            info.err = jpeg_std_error(&trap.mgr);
-            trap.mgr.error_exit = ErrorTrap::Exit;
+            trap.Catch(info);
             if (setjmp(trap.jump)) {
                 jpeg_destroy_decompress(&info);
                 return;
             }
-            jpeg_create_decompress(&info);
-            jpeg_mem_src(&info, jpeg.data(), jpeg.size());
-            jpeg_read_header(&info, TRUE);
-            info.raw_data_out = TRUE;
-            info.dct_method = JDCT_ISLOW;
-            jpeg_start_decompress(&info);
+            StartRawDecode(info, jpeg);
             int vMax = info.max_v_samp_factor;
             int stride = planes.width + 64;
             while (info.output_scanline < info.output_height) {
