@@ -16,6 +16,10 @@ bool JpegDecodeTable::Build(const uint8_t counts[16], const uint8_t* source, int
         int n = counts[length - 1];
         delta[length] = index - code;
         for (int i = 0; i < n; ++i, ++code, ++index) {
+            // Codes of one length must fit in that many bits; checked before
+            // a code indexes the first-level table.
+            if (code >= (1 << length))
+                return false;
             if (length <= kFastBits) {
                 int shift = kFastBits - length;
                 for (int fill = 0; fill < (1 << shift); ++fill) {
@@ -24,9 +28,6 @@ bool JpegDecodeTable::Build(const uint8_t counts[16], const uint8_t* source, int
                 }
             }
         }
-        // Codes of one length must fit in that many bits.
-        if (code > (1 << length))
-            return false;
         maxCode[length] = n ? code : 0;
         code <<= 1;
     }

@@ -88,10 +88,22 @@ void CTarnTaskQueue::Rearm() {
     }
 }
 
+void CTarnTaskQueue::RunOverdue() {
+    const LONGLONG next = m_timed.NextDueTime();
+    if (next <= 0)
+        return;
+    const LONGLONG now = GetUtcNow();
+    if (now - next < kOverdue)
+        return;
+    m_timed.RunDue(now + kLookAhead);
+    Rearm();
+}
+
 LRESULT CTarnTaskQueue::OnMessage(UINT message, WPARAM, LPARAM) {
     switch (message) {
     case kRunMessage:
         m_fifo.RunOne();   // finds nothing when its call was cancelled
+        RunOverdue();
         return 1;
     case WM_TIMER:         // whatever the timer identifier
         m_timed.RunDue(GetUtcNow() + kLookAhead);

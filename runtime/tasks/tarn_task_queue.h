@@ -28,6 +28,10 @@ public:
     static constexpr UINT_PTR kTimerId = 9999;
     static constexpr LONGLONG kLookAhead = 100000;     // 10 ms in 100-ns units
     static constexpr LONGLONG kMaxTimerDelay = 0x7FFFFFFF;   // ms; re-armed when reached
+    // A timed call this far past its due time runs at the next run message:
+    // the system makes timer messages only when no posted message waits, so
+    // a steady stream of posts would hold the timers back without limit.
+    static constexpr LONGLONG kOverdue = 500000;        // 50 ms in 100-ns units
     static constexpr UINT kLimit = 20000;
 
     // Creates the window on the calling thread. With `outer`, reference
@@ -64,6 +68,8 @@ private:
     // On the window's thread: arms, kills or short-cuts timer 9999 for the
     // first timed call.
     void Rearm();
+    // Runs the first timed call when it is overdue (see kOverdue).
+    void RunOverdue();
 
     CNotifyWnd2 m_wnd;
     CTaskFifo m_fifo;

@@ -14,26 +14,10 @@
 #include "runtime/frames/frame_allocator.h"
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/storage/storage_buf.h"
+#include "param_recorder.h"
 #include "surface_fixture.h"
 
 namespace {
-
-// Records the parameter (x2) of every notification.
-class CParamRecorder : public ICallbackEx {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD x2, DWORD, DWORD, DWORD) override {
-        params.push_back(static_cast<int>(x2));
-        return 0;
-    }
-    std::vector<int> params;
-};
 
 // Runs the function on a thread of its own and waits for it.
 void RunOnThread(std::function<void()> run) {

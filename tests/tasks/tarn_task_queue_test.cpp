@@ -219,6 +219,25 @@ TEST(TarnTaskQueue, AnEarlierCallScheduledFromAnotherThreadReArmsTheTimer) {
     queue.CancelAll(&callback);
 }
 
+TEST(TarnTaskQueue, AStreamOfPostedCallsDoesNotHoldBackATimedCall) {
+    CTarnTaskQueue queue(nullptr);
+    CTestCallback timed, stream;
+    // Each call of the stream posts the next, so a run message always waits
+    // in the thread's queue and the system never makes a timer message.
+    stream.action = [&](LONGLONG) {
+        if (timed.count.load() == 0) queue.Post(nullptr, 0, &stream, TRUE);
+    };
+    ASSERT_TRUE(queue.Schedule(GetUtcNow() + 30 * kMs, nullptr, 1, &timed, FALSE));
+    queue.Post(nullptr, 0, &stream, TRUE);
+    const int kLimit = 5000000;
+    MSG msg;
+    while (timed.count.load() == 0 && stream.count.load() < kLimit && GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    EXPECT_EQ(1, timed.count.load()) << "the timed call ran while the stream went on";
+    EXPECT_LT(stream.count.load(), kLimit);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 TEST(TarnTaskQueue, ScheduleExPassesItsValuesAndForceIgnoresTheLimit) {
     CTarnTaskQueue queue(nullptr);
     CTestCallback callback;

@@ -118,7 +118,11 @@ TEST_F(VideoViewStress, ViewsAndPlayersComeAndGoWhileCamerasDecodeAndSoundArrive
     EXPECT_TRUE(HoldsExtra(0));
     EXPECT_EQ(soundBase, sound->Count()) << "no player left subscribed";
     EXPECT_EQ(0u, client->Object()->SoundPlayer().ChannelCount());
-    EXPECT_EQ(threadsBefore, threadsAfter) << "threads of the process";
+    // None of the views' and players' making is left; the engine's own
+    // threads may have ended meanwhile (a link the loaded machine let lapse
+    // stops its connection's socket threads until the next re-connect).
+    printf("threads before %d, after %d\n", threadsBefore, threadsAfter);
+    EXPECT_LE(threadsAfter, threadsBefore) << "threads of the process";
     EXPECT_EQ(gdiBefore, CountGdiObjects()) << "GDI objects of the process";
 }
 

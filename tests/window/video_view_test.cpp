@@ -4,6 +4,9 @@
 // facade's edge cases, and the view's life beside its client and parent.
 #include "view_fixture.h"
 
+#include "afx/module_state.h"
+#include "param_recorder.h"
+
 #include <tarn/server.h>
 
 #include <windowsx.h>
@@ -217,6 +220,78 @@ TEST_F(VideoView, SinkSeesEveryMessageAndCanStopSelection) {
     view->Release();
 }
 
+// Notes which module state is current while a notification runs.
+class CStateProbe : public CParamRecorder {
+public:
+    LONG STDMETHODCALLTYPE Invoke(IUnknown* context, LONGLONG key, IUnknown* arg, DWORD x2, DWORD x3, DWORD x4,
+                                  DWORD x5) override {
+        library.push_back(GetCurrentModuleState() == GetLibraryModuleState());
+        return CParamRecorder::Invoke(context, key, arg, x2, x3, x4, x5);
+    }
+    std::vector<bool> library;
+};
+
+// The view's operations run in the library's module state and give the
+// caller's back: the notifications they fire on the way see the library's.
+TEST_F(VideoView, OperationsSwitchTheModuleState) {
+    ITarnVideoView* view = NewView();
+    ASSERT_NE(nullptr, view);
+    CStateProbe layouts, selections;
+    view->GetLayoutNotifier()->Register(&layouts, nullptr, 0);
+    view->GetSelectionNotifier()->Register(&selections, nullptr, 0);
+    ASSERT_NE(GetLibraryModuleState(), GetCurrentModuleState()) << "the test runs in the process's state";
+    view->SetLayout(kTwoByTwoLayout);
+    view->SelectChannel(0, 2);
+    EXPECT_EQ((std::vector<bool>{true}), layouts.library);
+    EXPECT_EQ((std::vector<bool>{true}), selections.library);
+    EXPECT_NE(GetLibraryModuleState(), GetCurrentModuleState()) << "the caller's state is back";
+    view->GetLayoutNotifier()->Unregister(&layouts, nullptr, 0);
+    view->GetSelectionNotifier()->Unregister(&selections, nullptr, 0);
+    view->Release();
+}
+
+// The window's own messages: what the notifiers post reaches the sink with
+// the values of the event; a failed server changes no count; WM_APP+0x69 is
+// consumed.
+TEST_F(VideoView, PostedMessagesOfTheWindow) {
+    ITarnVideoView* view = NewView();
+    ASSERT_NE(nullptr, view);
+    CRecordingSink sink;
+    view->SetEventSink(&sink);
+    auto seen = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+        for (const WINDOW_EVENT& e : sink.records)
+            if (e.message == message && e.wParam == wParam && e.lParam == lParam)
+                return true;
+        return false;
+    };
+    view->SetLayout(kTwoByTwoLayout);
+    Settle(50);
+    EXPECT_TRUE(seen(TARN_WM_VIEW_LAYOUT, kTwoByTwoLayout, 0)) << "layout notifier: the new layout as wParam";
+    EXPECT_TRUE(seen(TARN_WM_VIEW_CELL_MAP, 0, 0)) << "the layout was applied";
+    view->SelectChannel(0, 9);
+    Settle(50);
+    EXPECT_TRUE(seen(TARN_WM_VIEW_SELECTION, 9, 0)) << "selection notifier: the channel as wParam";
+
+    PostMessageA(view->GetHwnd(), TARN_WM_VIEW_CONNECTION, 2, 3);   // server 3 connecting
+    Settle(50);
+    EXPECT_TRUE(seen(TARN_WM_VIEW_CAMERA_COUNT, 0, 0)) << "the count of present cameras changed";
+    EXPECT_EQ(32, Surface(view)->CountActiveChannels());
+    PostMessageA(view->GetHwnd(), TARN_WM_VIEW_CONNECTION, 4, 3);   // failed: as it was
+    Settle(50);
+    EXPECT_EQ(32, Surface(view)->CountActiveChannels());
+    PostMessageA(view->GetHwnd(), TARN_WM_VIEW_CONNECTION, 1, 3);   // idle
+    Settle(50);
+    EXPECT_EQ(0, Surface(view)->CountActiveChannels());
+    PostMessageA(view->GetHwnd(), TARN_WM_VIEW_CONNECTION, 2, 16);  // no such server
+    Settle(50);
+    EXPECT_EQ(0, Surface(view)->CountActiveChannels());
+
+    EXPECT_EQ(0, SendMessageA(view->GetHwnd(), WM_APP + 0x69, 5, 6));
+    EXPECT_TRUE(seen(WM_APP + 0x69, 5, 6));
+    view->SetEventSink(nullptr);
+    view->Release();
+}
+
 // Every camera of the 16 servers gets one entry and one subscription per
 // view; connecting, connected and idle servers give their counts and masks;
 // a layout change keeps the entries of shown channels at their cell's size.
@@ -312,28 +387,11 @@ INSTANTIATE_TEST_SUITE_P(Sinks, VideoViewRelease,
                                            SinkKind{"consumes_and_touches", true, true}),
                          [](const ::testing::TestParamInfo<SinkKind>& info) { return std::string(info.param.name); });
 
-// A layout or selection subscriber of the host.
-class CNotified : public ICallbackEx {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD x2, DWORD, DWORD, DWORD) override {
-        params.push_back(static_cast<int>(x2));
-        return 0;
-    }
-    std::vector<int> params;
-};
-
 TEST_F(VideoView, FacadeEdgeCases) {
     ITarnVideoView* view = NewView();
     ASSERT_NE(nullptr, view);
     view->SetLayout(kTwoByTwoLayout);
-    CNotified layouts, selections;
+    CParamRecorder layouts, selections;
     view->GetLayoutNotifier()->Register(&layouts, nullptr, 0);
     view->GetSelectionNotifier()->Register(&selections, nullptr, 0);
     RECT sentinel = {-7, -7, -7, -7};

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/media/codec_registry.h"
-#include "engine/wire/frame_header.h"
 #include "engine/media/video_process.h"
 #include "runtime/frames/frame_allocator.h"
 #include "runtime/notify/notify_callback_ex.h"
@@ -23,6 +22,7 @@
 #include "runtime/tasks/task_thread_pool.h"
 
 #include "bench_callback.h"
+#include "live_frames.h"
 #include "jpeg_pattern.h"
 #include "mjpeg_plugin.h"
 #include "test_server_client.h"
@@ -32,12 +32,6 @@ namespace {
 
 constexpr int kWidth = 704, kHeight = 576, kFps = 25, kMaxCameras = 32;
 constexpr int kMaxFrames = 4096;
-
-double TicksPerMs() {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart / 1000.0;
-}
 
 // User and kernel time of the whole process so far, in ms.
 double ProcessCpuMs() {
@@ -50,12 +44,6 @@ double ProcessCpuMs() {
     return ms(kernel) + ms(user);
 }
 
-LONGLONG Now() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
-
 // One camera: arrival times by sequence number, filled by the link thread;
 // the frame notifier notes which sequence the worker is on, the decoded
 // notifier takes the latency.
@@ -64,8 +52,8 @@ struct CBenchCamera {
         CBenchCamera* camera;
         void OnFrame(IFrame* frame) override {
             // The sequence number sits in a comment segment right after SOI.
-            if (frame && frame->GetSize() >= 10)
-                camera->current = frame->GetData()[6] | (frame->GetData()[7] << 8);
+            if (frame)
+                camera->current = SequenceOf(frame->GetData(), frame->GetSize());
             camera->workStart = Now();
         }
     } received;
@@ -105,29 +93,6 @@ struct CBenchCamera {
     volatile LONG decodedCount = 0;
 };
 
-// The 8-byte payload header (Motion JPEG, 704 x 576), then the JPEG with a
-// comment segment after SOI holding `seq`.
-std::vector<BYTE> WithSequence(const std::vector<BYTE>& jpeg, int seq) {
-    uint32_t code = EncodeFrameSize(kWidth, kHeight, 2);
-    std::vector<BYTE> out = {BYTE(code), BYTE(code >> 8), BYTE(code >> 16), BYTE(code >> 24), 0, 0, 0, 0,
-                             0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, BYTE(seq), BYTE(seq >> 8)};
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
-}
-
-void AppendFramed(std::vector<BYTE>& out, int camera, const std::vector<BYTE>& video) {
-    std::vector<BYTE> head(21, 0);
-    head[14] = static_cast<BYTE>(camera);
-    head[15] = 0x11;   // key frame, frame present
-    uint32_t n = static_cast<uint32_t>(video.size());
-    for (int i = 0; i < 4; ++i)
-        head[17 + i] = static_cast<BYTE>(n >> (8 * i));
-    uint32_t length = 21 + n;
-    BYTE header[8] = {14, 0, 0, 0, BYTE(length), BYTE(length >> 8), BYTE(length >> 16), BYTE(length >> 24)};
-    out.insert(out.end(), header, header + 8);
-    out.insert(out.end(), head.begin(), head.end());
-    out.insert(out.end(), video.begin(), video.end());
-}
 
 void Report(const char* what, int cameras, double seconds, std::vector<LONGLONG> latencies, LONG sent,
             double cpuMs, std::vector<LONGLONG> work) {
@@ -174,7 +139,7 @@ void RunStream(IFrameAllocator* allocator, ITaskQueue* pool, TestServerDirector&
     for (frame = 0; frame < frames; ++frame) {
         // One write per tick with a frame for every camera.
         std::vector<BYTE> burst;
-        std::vector<BYTE> numbered = WithSequence(jpeg, frame);
+        std::vector<BYTE> numbered = WithSequence(jpeg, frame, kWidth, kHeight);
         for (int c = 0; c < cameras; ++c)
             AppendFramed(burst, c, numbered);
         director.Call("raw " + std::to_string(link) + " " + HexOf(burst.data(), burst.size()));

@@ -3,9 +3,11 @@
 // main thread (which pumps messages for the library's UI-thread queue),
 // connects server 0, and for a set time prints once a second the server's
 // state and, per camera, its name, status, frames per second and picture
-// size, and per audio channel its name and the sound blocks decoded. At the end it saves
-// the newest decoded picture of each camera as "camera_<n>.bmp" and shuts the
-// library down.
+// size, and per audio channel its name and the sound blocks decoded. Its
+// window shows cameras 0..3 in a video view, and an audio player plays audio
+// channel 0. At the end it saves the view's pixels as "view.bmp" and the newest
+// decoded picture of each camera as "camera_<n>.bmp", and shuts the library
+// down.
 //   tarn_demo_host.exe <host> <port> [seconds] [cameras] [output folder]
 #include <initguid.h>
 #include <tarn/audio.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "demo_recorder.h"
+#include "demo_view.h"
 
 namespace {
 
@@ -167,24 +170,7 @@ bool SavePicture(IFrame* frame, const std::string& path) {
         }
     }
 
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    info.biSizeImage = static_cast<DWORD>(pixels.size());
-    file.bfType = 0x4D42;   // "BM"
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + info.biSizeImage;
-    FILE* out = fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&info, sizeof info, 1, out) == 1 &&
-              fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
-    return fclose(out) == 0 && ok;
+    return WriteBmp24(path, width, height, pixels.data());
 }
 
 }  // namespace
@@ -254,6 +240,9 @@ int main(int argc, char** argv) {
     SysFreeString(bPassword);
     printf("connecting to %s:%d for %d s\n", host, port, seconds);
 
+    CDemoView window;
+    window.Open(client, 640, 480);
+
     std::vector<Camera> cameras(cameraCount);
     std::vector<Audio> audios(cameraCount);
     CDemoRecorder recorder;
@@ -322,6 +311,11 @@ int main(int argc, char** argv) {
             recorder.Stop();
     }
     recorder.Stop();
+
+    const std::string viewPath = folder + "\\view.bmp";
+    if (window.SavePixels(viewPath))
+        printf("saved %s\n", viewPath.c_str());
+    window.Close();
 
     int saved = 0;
     for (int i = 0; i < cameraCount; ++i) {

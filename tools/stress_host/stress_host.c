@@ -156,6 +156,31 @@ typedef struct {
     ITaskScheduler* queue;
 } Probe;
 
+/* Timed calls scheduled 100 ms ahead: how late they run. */
+typedef struct {
+    ICallbackEx iface;
+    double lateness[MAX_SAMPLES];
+    volatile LONG count;
+} TimerProbe;
+
+static LONG STDMETHODCALLTYPE TimerProbeInvoke(ICallbackEx* self, IUnknown* c, LONGLONG key, IUnknown* a,
+                                               DWORD a5, DWORD a6, DWORD a7, DWORD a8) {
+    TimerProbe* p = (TimerProbe*)self;
+    double due;
+    (void)c; (void)a; (void)a5; (void)a6; (void)a7; (void)a8;
+    memcpy(&due, &key, sizeof(due));
+    if (p->count < MAX_SAMPLES) p->lateness[p->count++] = NowMs() - due;
+    return 0;
+}
+static ICallbackExVtbl timerProbeTable = {CounterQuery, CounterAddRef, CounterRelease, TimerProbeInvoke};
+static TimerProbe timerProbe;
+
+static TARN_TIME UtcNow(void) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return ((TARN_TIME)now.dwHighDateTime << 32) | now.dwLowDateTime;
+}
+
 static LONG STDMETHODCALLTYPE ProbeInvoke(ICallbackEx* self, IUnknown* c, LONGLONG key, IUnknown* a, DWORD a5,
                                           DWORD a6, DWORD a7, DWORD a8) {
     Probe* p = (Probe*)self;
@@ -174,6 +199,11 @@ static DWORD WINAPI ProbeThread(void* param) {
         LONGLONG key;
         memcpy(&key, &now, sizeof(key));
         p->queue->lpVtbl->Post(p->queue, NULL, key, &p->iface, TRUE);
+        if (p->count % 10 == 0) {
+            double due = now + 100;
+            memcpy(&key, &due, sizeof(key));
+            p->queue->lpVtbl->Schedule(p->queue, UtcNow() + 100 * 10000, NULL, key, &timerProbe.iface, TRUE);
+        }
         Sleep(20);
     }
     return 0;
@@ -421,6 +451,7 @@ static int Flood(int port, int seconds) {
     AddSpec(command, videoLink, 7, payload, 8);
 
     probe.iface.lpVtbl = &probeTable;
+    timerProbe.iface.lpVtbl = &timerProbeTable;
     probe.queue = ui;
     memset(&job, 0, sizeof(job));
     job.port = port;
@@ -436,6 +467,10 @@ static int Flood(int port, int seconds) {
     Pump(200);
     for (i = 0; i < n; ++i) deliveries += counters[i].calls;
     qsort(probe.latencies, (size_t)probe.count, sizeof(double), CompareDoubles);
+    qsort(timerProbe.lateness, (size_t)timerProbe.count, sizeof(double), CompareDoubles);
+    printf("flood: timed calls: %ld ran, median %.1f ms late, max %.1f ms late\n", timerProbe.count,
+           timerProbe.count ? timerProbe.lateness[timerProbe.count / 2] : -1.0,
+           timerProbe.count ? timerProbe.lateness[timerProbe.count - 1] : -1.0);
     printf("flood: %ld reports in %.1f s; %ld UI calls for %d subscriptions; probe: %ld samples, median %.1f ms, "
            "max %.1f ms\n",
            job.sent, (NowMs() - start) / 1000.0, deliveries, n, probe.count,
