@@ -170,16 +170,18 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
     // Sixteen pixels (48 bytes) of each row a step: halves hold pixels 0..3 |
     // 8..11 and 4..7 | 12..15, so that the packs come out in order. Pixels
     // 12..15 are loaded from bytes 32..47, so nothing past the pixels is read.
-    // Each row's pairs go to its luma and into the block sums at once, which
-    // keeps few registers live (eight on 32-bit x86).
+    // Each row's pairs go to its luma (stored at once) and into the block
+    // sums, which keeps few registers live (eight on 32-bit x86).
     for (; x + 16 <= width; x += 16) {
-        __m256i y16[2], rg0, bg0, rg1, bg1;
+        __m256i rg0, bg0, rg1, bg1;
         for (int row = 0; row < 2; ++row) {
             const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
             __m256i g0 = Load2(p, p + 24), g1 = Load2(p + 12, p + 32);
             __m256i rgA = _mm256_shuffle_epi8(g0, mRG), bgA = _mm256_shuffle_epi8(g0, mBG);
             __m256i rgB = _mm256_shuffle_epi8(g1, mRGEnd), bgB = _mm256_shuffle_epi8(g1, mBGEnd);
-            y16[row] = _mm256_packs_epi32(Luma8(rgA, bgA), Luma8(rgB, bgB));  // 0..7 | 8..15
+            __m256i y16 = _mm256_packs_epi32(Luma8(rgA, bgA), Luma8(rgB, bgB));  // 0..7 | 8..15
+            __m256i y8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(y16, y16), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>((row ? y1 : y0) + x), _mm256_castsi256_si128(y8));
             if (row == 0) {
                 rg0 = rgA, bg0 = bgA, rg1 = rgB, bg1 = bgB;
             } else {
@@ -187,9 +189,6 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
                 rg1 = _mm256_add_epi16(rg1, rgB), bg1 = _mm256_add_epi16(bg1, bgB);
             }
         }
-        __m256i yy = _mm256_permute4x64_epi64(_mm256_packus_epi16(y16[0], y16[1]), 0xd8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(yy));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(yy, 1));
 
         __m256i rg = PairSums(rg0, rg1), bg = PairSums(bg0, bg1);
         __m256i uu = Chroma8(rg, bg, kUr, kUg, kUb);  // blocks 0, 2, 1, 3 | 4, 6, 5, 7
