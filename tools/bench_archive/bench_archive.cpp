@@ -27,6 +27,7 @@
 #include "engine/server/appc_core_network.h"
 #include "engine/server/engine_seams.h"
 #include "runtime/frames/frame_allocator.h"
+#include <tarn/frames.h>
 #include "runtime/tasks/tarn_task_queue.h"
 #include "runtime/tasks/task_thread_pool.h"
 
@@ -63,18 +64,28 @@ public:
         QueryPerformanceCounter(&t);
         CCriticalSectionLock hold(m_lock);
         m_times.push_back(t.QuadPart);
+        m_frameTimes.push_back(static_cast<IFrame*>(frame)->GetMeta()->GetTime());
+        return 0;
+    }
+    // When the picture recorded at `time` was decoded (0: not seen).
+    LONGLONG DecodedAt(int64_t time) {
+        CCriticalSectionLock hold(m_lock);
+        for (size_t k = 0; k < m_frameTimes.size(); ++k)
+            if (m_frameTimes[k] == time) return m_times[k];
         return 0;
     }
     std::vector<LONGLONG> Take() {
         CCriticalSectionLock hold(m_lock);
         std::vector<LONGLONG> out;
         out.swap(m_times);
+        m_frameTimes.clear();
         return out;
     }
 
 private:
     CCriticalSection m_lock;
     std::vector<LONGLONG> m_times;
+    std::vector<int64_t> m_frameTimes;   // the recorded time of each
 };
 
 double ThreadCpuMs(HANDLE thread) {
@@ -179,6 +190,23 @@ int main() {
             printf("could not connect\n");
             return 1;
         }
+        // The links hear from the server every second, as from a real one,
+        // so no silence ends the connection during the long waits.
+        int video = 0, control = 0;
+        {
+            std::string reply;
+            std::vector<std::string> lines;
+            director.Try("links", &reply, &lines);
+            for (const std::string& l : lines) {
+                int id = 0;
+                char kind[32] = {};
+                if (sscanf(l.c_str(), "link %d %31s", &id, kind) != 2) continue;
+                if (std::string(kind) == "video") video = id;
+                if (std::string(kind) == "control") control = id;
+            }
+        }
+        director.Call("chatter " + std::to_string(video) + " 1000 7 0000000000000000");
+        director.Call("chatter " + std::to_string(control) + " 1000 43 " + std::string(56, '0'));
         CCameraStateView& view = camera->GetView();
         const LONGLONG entry = view.AddView();
         view.SetFlagB(entry, FALSE);
@@ -227,11 +255,15 @@ int main() {
         pictures.Take();
         facade.Play();
         Pump([&] { return facade.GetPosition() >= t0 + 152 * kStep + 10 * kSecond; }, 20000);
-        std::vector<LONGLONG> times = pictures.Take();
-        double longest = 0;
-        for (size_t k = 1; k < times.size(); ++k)
-            longest = std::max(longest, (times[k] - times[k - 1]) / ticksPerMs);
-        printf("wait across the 10-s gap:                       %8.2f ms\n", longest);
+        PumpFor(200);
+        const LONGLONG before = pictures.DecodedAt(t0 + 149 * kStep);
+        const LONGLONG after = pictures.DecodedAt(t0 + 150 * kStep + 10 * kSecond);
+        if (before && after)
+            printf("wait across the 10-s gap:                       %8.2f ms\n", (after - before) / ticksPerMs);
+        else
+            printf("wait across the 10-s gap: pictures missing (%s, %s)\n", before ? "seen" : "none",
+                   after ? "seen" : "none");
+        pictures.Take();
         Pump([&] { return facade.GetPosition() >= t0 + 199 * kStep + 10 * kSecond; }, 20000);
         PumpFor(300);
         cpu = ThreadCpuMs(thread);
