@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "client/display/display_math.h"
 #include "runtime/imaging/imaging.h"
 #include "runtime/settings/settings.h"
 #include "runtime/settings/time_utils.h"
@@ -32,12 +33,7 @@ COLORREF GetDisplayTextColor(int index) {
 namespace {
 
 constexpr COLORREF kShadowColor = 0x404040;
-constexpr COLORREF kMessageGray = 0x808080;
 constexpr int kRateTextMax = 49;
-
-int AtLeastOne(int value) {
-    return value < 1 ? 1 : value;
-}
 
 // TRUE when the format has exactly one conversion and it takes one int
 // (%d or %i with flags, width and precision); "%%" is plain text. Anything
@@ -165,7 +161,7 @@ void STDMETHODCALLTYPE CDisplayVideo::GetCaps(void* caps) {
 }
 
 int CDisplayVideo::ChooseFont(int cellWidth) const {
-    int w = cellWidth < 1 ? 1 : cellWidth;
+    int w = AtLeastOne(cellWidth);
     int ratio = (m_rect.right - m_rect.left) / w;
     if (ratio <= 1)
         return 2;
@@ -304,14 +300,7 @@ void CDisplayVideo::DrawCellDecoration(HDC dc, int number, const RECT* cell, con
     if (info->highlighted)
         FrameRect(dc, cell, m_grayBrush.Get());
 
-    RECT area = *cell;
-    if (info->letterbox == 1) {
-        area.top += height / 10;
-        area.bottom -= height / 10;
-    } else if (info->letterbox == 2) {
-        area.left += width / 10;
-        area.right -= width / 10;
-    }
+    RECT area = ShrinkForLetterbox(*cell, info->letterbox);
     const RECT units = {0, 0, 10000, 10000};
     const RECT* zones[2] = {&info->zone1, &info->zone2};
     HBRUSH brushes[2] = {m_whiteBrush.Get(), m_yellowBrush.Get()};

@@ -27,6 +27,8 @@ extern const COLORREF DisplayTextColors[10];
 // DisplayTextColors[index]; entry 0 for an index outside 0..9 (level A keeps
 // the sign of what was set, so it can be negative).
 COLORREF GetDisplayTextColor(int index);
+// The colour of a cell's message when its colour is left at 0.
+constexpr COLORREF kMessageGray = 0x808080;
 
 // What the display surface tells a back-end about one cell.
 struct DisplayCellInfo {

@@ -3,32 +3,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "client/display/display_math.h"
 #include "runtime/imaging/imaging.h"
 #include "runtime/settings/time_utils.h"
 
 namespace {
 
-constexpr COLORREF kMessageGray = 0x808080;
 constexpr int kRateChars = 31;
 constexpr int kTimeBuffer = 64;
-
-int AtLeastOne(int value) {
-    return value < 1 ? 1 : value;
-}
-
-RECT ShrinkForLetterbox(const RECT& r, int letterbox) {
-    RECT out = r;
-    if (letterbox == 1) {
-        int bar = (r.bottom - r.top) / 10;
-        out.top += bar;
-        out.bottom -= bar;
-    } else if (letterbox == 2) {
-        int bar = (r.right - r.left) / 10;
-        out.left += bar;
-        out.right -= bar;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -89,7 +71,7 @@ void STDMETHODCALLTYPE CDisplayVideoDX::DrawCell(int channel, int width, int hei
     m_cellMap.GetCameraRect(&cellRect, channel);
     if (!m_initialised || !info || IsRectEmpty(&cellRect))
         return;
-    BOOL hasPicture = planes && planes[0] && planes[1] && planes[2] && pitches && width >= 1 && height >= 1;
+    BOOL hasPicture = HasPicturePlanes(width, height, planes, pitches);
     RECT local = cellRect;
     OffsetRect(&local, -m_rect.left, -m_rect.top);
     if (!m_backBuffer.RestoreIfLost())

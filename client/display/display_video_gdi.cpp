@@ -1,15 +1,8 @@
 #include "client/display/display_video_gdi.h"
 
+#include "client/display/display_math.h"
 #include "runtime/imaging/imaging.h"
 #include "runtime/imaging/picture_convert.h"
-
-namespace {
-
-int EvenUp(int value) {
-    return value + (value & 1);
-}
-
-}  // namespace
 
 CDisplayVideoGDI::CDisplayVideoGDI(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
                                    const char* rateFormat)
@@ -34,10 +27,8 @@ BOOL STDMETHODCALLTYPE CDisplayVideoGDI::Init() {
     }
     if (!m_memoryDc)
         return FALSE;
-    int width = m_rect.right - m_rect.left;
-    int height = m_rect.bottom - m_rect.top;
-    width = EvenUp(width < 1 ? 1 : width);
-    height = EvenUp(height < 1 ? 1 : height);
+    int width = EvenUp(AtLeastOne(m_rect.right - m_rect.left));
+    int height = EvenUp(AtLeastOne(m_rect.bottom - m_rect.top));
     InitDibHeader24(&m_header, width, height);
     m_dib = CreateDibSection24(width, height, &m_bits);
     if (!m_dib || !m_bits)
@@ -91,7 +82,7 @@ void CDisplayVideoGDI::DrawCellNow(int channel, int width, int height, BYTE* con
     RECT local = {0, 0, cellWidth, cellHeight};
     int number = channel % 32;
 
-    bool picture = planes && planes[0] && planes[1] && planes[2] && pitches && width >= 1 && height >= 1;
+    bool picture = HasPicturePlanes(width, height, planes, pitches) != FALSE;
     if (!picture) {
         DrawCellDecoration(m_memoryDc, number, &local, info, FALSE, 0);
     } else {
@@ -102,15 +93,7 @@ void CDisplayVideoGDI::DrawCellNow(int channel, int width, int height, BYTE* con
             destination.bottom = m_header.biHeight & ~1;
         if (info->letterbox == 1 || info->letterbox == 2) {
             FillRect(m_memoryDc, &destination, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            if (info->letterbox == 1) {
-                int bar = (destination.bottom - destination.top) / 10;
-                destination.top += bar;
-                destination.bottom -= bar;
-            } else {
-                int bar = (destination.right - destination.left) / 10;
-                destination.left += bar;
-                destination.right -= bar;
-            }
+            destination = ShrinkForLetterbox(destination, info->letterbox);
         }
         int w = destination.right - destination.left;
         int h = destination.bottom - destination.top;

@@ -5,17 +5,10 @@
 #include <algorithm>
 
 #include "afx/gdi_guards.h"
+#include "client/display/display_math.h"
 #include "client/display/display_seams.h"
 #include "runtime/imaging/imaging.h"
 #include "runtime/imaging/picture_convert.h"
-
-namespace {
-
-int EvenUp(int value) {
-    return value + (value & 1);
-}
-
-}  // namespace
 
 CDisplayVideoOVR::CDisplayVideoOVR(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
                                    const char* rateFormat)
@@ -32,9 +25,7 @@ CDisplayVideoOVR::~CDisplayVideoOVR() {
 }
 
 SIZE CDisplayVideoOVR::EvenAreaSize() const {
-    int w = m_rect.right - m_rect.left;
-    int h = m_rect.bottom - m_rect.top;
-    return {EvenUp(w < 1 ? 1 : w), EvenUp(h < 1 ? 1 : h)};
+    return {EvenUp(AtLeastOne(m_rect.right - m_rect.left)), EvenUp(AtLeastOne(m_rect.bottom - m_rect.top))};
 }
 
 BOOL STDMETHODCALLTYPE CDisplayVideoOVR::Init() {
@@ -131,7 +122,7 @@ void STDMETHODCALLTYPE CDisplayVideoOVR::DrawCell(int channel, int width, int he
     m_cellMap.GetCameraRect(&cellRect, channel);
     if (!m_initialised || !info || cell < 0 || IsRectEmpty(&cellRect))
         return;
-    BOOL hasPicture = planes && planes[0] && planes[1] && planes[2] && pitches && width >= 1 && height >= 1;
+    BOOL hasPicture = HasPicturePlanes(width, height, planes, pitches);
 
     // The cell in the overlay, on even columns and rows: chroma pairs them.
     RECT dst = cellRect;

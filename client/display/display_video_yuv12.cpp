@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "client/display/display_math.h"
 #include "runtime/imaging/picture_convert.h"
 
 CDisplayVideoYUV12::CDisplayVideoYUV12(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
@@ -77,7 +78,7 @@ void STDMETHODCALLTYPE CDisplayVideoYUV12::UploadPicture(CDDSurface& target, con
         // Even sizes: the chroma planes are half of each, and the U plane's
         // place (p x H + p x H / 4) is exact only for an even height.
         m_picture.Release();
-        if (!m_picture.CreateOffscreenYv12(m_dd, cw + (cw & 1), ch + (ch & 1)))
+        if (!m_picture.CreateOffscreenYv12(m_dd, EvenUp(cw), EvenUp(ch)))
             return;
     }
     DDSURFACEDESC2 desc;

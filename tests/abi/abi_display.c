@@ -73,6 +73,24 @@ static COLORREF window_pixel(HWND window, int x, int y) {
     return c;
 }
 
+/* A 16 x 16 4:2:0 picture of one colour in the three planes given. */
+static void solid_picture(BYTE y[16 * 16], BYTE u[8 * 8], BYTE v[8 * 8], BYTE* planes[3]) {
+    memset(y, 200, 16 * 16);
+    memset(u, 60, 8 * 8);
+    memset(v, 180, 8 * 8);
+    planes[0] = y;
+    planes[1] = u;
+    planes[2] = v;
+}
+
+/* A live cell with no texts and no flags. */
+static void plain_info(AbiCellInfo* info) {
+    memset(info, 0, sizeof *info);
+    info->name = "";
+    info->message = "";
+    info->live = TRUE;
+}
+
 static void walk_pattern(void* pattern) {
     SIZE lattice = {-1, -1};
     RECT r;
@@ -140,16 +158,8 @@ static void walk_video(void* factory, void* display, void* pattern, HWND window)
     ((VideoVoid)ABI_SLOT(display, 5))(display);
     background = window_pixel(window, 159, 50);
     CHECK_INT("background in the gap", background, RGB(0x10, 0x20, 0x30));
-    memset(y, 200, sizeof y);
-    memset(u, 60, sizeof u);
-    memset(v, 180, sizeof v);
-    planes[0] = y;
-    planes[1] = u;
-    planes[2] = v;
-    memset(&info, 0, sizeof info);
-    info.name = "";
-    info.message = "";
-    info.live = TRUE;
+    solid_picture(y, u, v, planes);
+    plain_info(&info);
     info.selected = TRUE;
     ((VideoDrawCell)ABI_SLOT(display, 6))(display, 11, 16, 16, planes, pitches, &info);
     drawn = window_pixel(window, 240, 60);
@@ -200,16 +210,8 @@ static void walk_directdraw_video(void* factory, void* pattern, HWND window) {
     int i;
     for (i = 0; i < 64; ++i)
         cameras[i] = 10 + i;
-    memset(y, 200, sizeof y);
-    memset(u, 60, sizeof u);
-    memset(v, 180, sizeof v);
-    planes[0] = y;
-    planes[1] = u;
-    planes[2] = v;
-    memset(&info, 0, sizeof info);
-    info.name = "";
-    info.message = "";
-    info.live = TRUE;
+    solid_picture(y, u, v, planes);
+    plain_info(&info);
     for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
         void* display;
         void* out = SENTINEL;

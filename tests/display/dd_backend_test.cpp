@@ -388,39 +388,17 @@ TEST_P(Yuy2Scenes, MessageAndIcon) {
 // 0x404040 shadow one pixel down and right, the text over it.
 std::vector<COLORREF> ReferenceText(HFONT font, const char* text, COLORREF colour, int w, int h, UINT format) {
     CTestWindow::Pump();
-    HDC screen = GetDC(nullptr);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, dib);
+    CReference reference(w, h, kKey);
+    HDC dc = reference.Dc();
     HGDIOBJ oldFont = SelectObject(dc, font);
     RECT r = {0, 0, w, h};
-    HBRUSH key = CreateSolidBrush(kKey);
-    FillRect(dc, &r, key);
-    DeleteObject(key);
-    SetBkMode(dc, TRANSPARENT);
     RECT shadow = {1, 1, w + 1, h + 1};
     SetTextColor(dc, 0x404040);
     DrawTextA(dc, text, -1, &shadow, format);
     SetTextColor(dc, colour);
     DrawTextA(dc, text, -1, &r, format);
-    GdiFlush();
-    std::vector<COLORREF> out(static_cast<size_t>(w) * h);
-    const DWORD* p = static_cast<const DWORD*>(bits);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
     SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    DeleteObject(dib);
-    ReleaseDC(nullptr, screen);
-    return out;
+    return reference.Pixels();
 }
 
 TEST_P(Yuy2Scenes, TextsMatchAReferenceRendering) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/display/display_seams.h"
+#include "display_test_window.h"
 
 namespace {
 
@@ -355,13 +356,7 @@ HRESULT CTestSurface::ConvertInto(CTestSurface* dest, const RECT* dst, const REC
     HRESULT hr = dest->m_real->GetDC(&dc);
     if (FAILED(hr))
         return hr;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = sw;
-    info.bmiHeader.biHeight = -sh;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(sw, sh);
     RECT d = dst ? *dst : RECT{0, 0, dest->m_width, dest->m_height};
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, d.left, d.top, d.right - d.left, d.bottom - d.top, 0, 0, sw, sh, bgr.data(), &info,

@@ -32,57 +32,6 @@ HFONT MakeFont(int height) {
     return CreateFontIndirectA(&font);
 }
 
-// A w x h 32-bit DIB in a memory DC, filled with one colour, for reference
-// renderings.
-class CReference {
-public:
-    CReference(int w, int h, COLORREF fill) : m_w(w), m_h(h) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        HDC screen = GetDC(nullptr);
-        m_dc = CreateCompatibleDC(screen);
-        m_bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
-        ReleaseDC(nullptr, screen);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all = {0, 0, w, h};
-        HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(m_dc, &all, brush);
-        DeleteObject(brush);
-        SetBkMode(m_dc, TRANSPARENT);
-    }
-    ~CReference() {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC Dc() const { return m_dc; }
-    // Text with its 0x404040 shadow one pixel down and right.
-    void Shadowed(HFONT font, UINT align, int x, int y, COLORREF colour, const std::string& text) {
-        HGDIOBJ old = SelectObject(m_dc, font);
-        SetTextAlign(m_dc, align);
-        SetTextColor(m_dc, RGB(0x40, 0x40, 0x40));
-        TextOutA(m_dc, x + 1, y + 1, text.c_str(), static_cast<int>(text.size()));
-        SetTextColor(m_dc, colour);
-        TextOutA(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
-        SelectObject(m_dc, old);
-    }
-    std::vector<COLORREF> Pixels() {
-        RECT all = {0, 0, m_w, m_h};
-        return CTestWindow::CaptureDc(m_dc, all);
-    }
-
-private:
-    int m_w, m_h;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    void* m_bits = nullptr;
-};
-
 // Counts the pixels that differ and names the first.
 ::testing::AssertionResult SamePixels(const std::vector<COLORREF>& got, const std::vector<COLORREF>& expected,
                                       int width) {
@@ -379,18 +328,6 @@ TEST_F(DecorationFixture, RateTextIsBoundedAndSafe) {
     }
     DeleteObject(font);
 }
-
-namespace {
-
-// Handles 1..0xFFFF that GDI knows (GetGuiResources is a stub under Wine).
-int CountGdiObjects() {
-    int n = 0;
-    for (UINT_PTR h = 1; h <= 0xFFFF; ++h)
-        n += GetObjectType(reinterpret_cast<HGDIOBJ>(h)) != 0;
-    return n;
-}
-
-}  // namespace
 
 TEST(DisplayGdiObjectsTest, CreateAndReleaseLeaveNothingBehind) {
     InitPalette();

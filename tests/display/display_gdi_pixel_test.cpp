@@ -236,17 +236,7 @@ TEST_F(GdiFixture, OddWidthCellIsPaintedInEveryColumn) {
 TEST_F(GdiFixture, IconBranchStretchesTheIcon) {
     // A 4 x 4 icon bitmap in one colour, drawn stretched over a cell without
     // a picture.
-    HDC screen = GetDC(nullptr);
-    icons = CreateCompatibleBitmap(screen, 4, 4);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, icons);
-    RECT all = {0, 0, 4, 4};
-    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
-    FillRect(memory, &all, green);
-    DeleteObject(green);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    icons = SolidBitmap(4, 4, RGB(0, 200, 0));
 
     Open(640, 480, Lattice(2, 2));
     DisplayCellInfo info = PlainCellInfo();

@@ -126,12 +126,6 @@ struct Watchdog {
     }
 };
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-}
-
 }  // namespace
 
 TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
@@ -247,7 +241,7 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
             }
             InterlockedIncrement(&shared.uiSteps);
             InterlockedIncrement(&shared.progress[kFrameThreads + kWriterThreads]);
-            Pump();
+            CTestWindow::Pump();
         }
         InterlockedExchange(&shared.stop, 1);
         WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
@@ -267,6 +261,6 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
     for (auto& buffer : buffers)
         buffer->Clear();
     EXPECT_EQ(0, allocator.GetInUseCount());
-    Pump();
+    CTestWindow::Pump();
     EXPECT_EQ(gdiBefore, CountGdiObjects()) << "GDI objects before and after";
 }

@@ -48,8 +48,6 @@ struct FrameBurst {
 DWORD g_tick = 0;
 DWORD DrivenTick() { return g_tick; }
 
-bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
-
 // Posted messages of one kind waiting in this thread's queue for the window,
 // removed as they are counted.
 int TakeMessages(HWND window, UINT message) {

@@ -1,7 +1,8 @@
 // Helpers of the display tests: a visible top-level window without a
 // background brush, read back through its own DC (the screen DC shows no
-// window contents under Wine), and solid-colour 4:2:0 pictures with the
-// colour the library's own conversion gives them.
+// window contents under Wine), solid-colour 4:2:0 pictures with the colour
+// the library's own conversion gives them, solid bitmaps and the count of
+// live GDI objects.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,18 @@
 
 #include "client/display/display_video.h"
 #include "runtime/imaging/picture_convert.h"
+
+// The header of a w x h top-down 32-bit DIB (pixels 0x00RRGGBB, row by row).
+inline BITMAPINFO TopDownDib32(int w, int h) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 
 class CTestWindow {
 public:
@@ -64,13 +77,7 @@ inline std::vector<COLORREF> CTestWindow::CaptureDc(HDC source, const RECT& rect
     std::vector<COLORREF> pixels;
     if (w <= 0 || h <= 0)
         return pixels;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;   // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(w, h);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC memory = CreateCompatibleDC(source);
@@ -91,6 +98,61 @@ inline std::vector<COLORREF> CTestWindow::CaptureDc(HDC source, const RECT& rect
     return pixels;
 }
 
+// A w x h 32-bit DIB in a memory DC, filled with one colour, for reference
+// renderings.
+class CReference {
+public:
+    CReference(int w, int h, COLORREF fill) : m_w(w), m_h(h) {
+        BITMAPINFO info = TopDownDib32(w, h);
+        HDC screen = GetDC(nullptr);
+        m_dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        ReleaseDC(nullptr, screen);
+        m_old = SelectObject(m_dc, m_bitmap);
+        RECT all = {0, 0, w, h};
+        HBRUSH brush = CreateSolidBrush(fill);
+        FillRect(m_dc, &all, brush);
+        DeleteObject(brush);
+        SetBkMode(m_dc, TRANSPARENT);
+    }
+    ~CReference() {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    HDC Dc() const { return m_dc; }
+    // Text with its 0x404040 shadow one pixel down and right.
+    void Shadowed(HFONT font, UINT align, int x, int y, COLORREF colour, const std::string& text) {
+        HGDIOBJ old = SelectObject(m_dc, font);
+        SetTextAlign(m_dc, align);
+        SetTextColor(m_dc, RGB(0x40, 0x40, 0x40));
+        TextOutA(m_dc, x + 1, y + 1, text.c_str(), static_cast<int>(text.size()));
+        SetTextColor(m_dc, colour);
+        TextOutA(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
+        SelectObject(m_dc, old);
+    }
+    std::vector<COLORREF> Pixels() {
+        RECT all = {0, 0, m_w, m_h};
+        return CTestWindow::CaptureDc(m_dc, all);
+    }
+
+private:
+    int m_w, m_h;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    void* m_bits = nullptr;
+};
+
+// The colour the library's 4:2:0-to-BGR conversion gives a solid (y, u, v).
+inline COLORREF ConvertedColour(BYTE y, BYTE u, BYTE v) {
+    BYTE out[16] = {};
+    BYTE y2[4] = {y, y, y, y};
+    BYTE u1[1] = {u}, v1[1] = {v};
+    Yuv420ToBgr24(2, 2, y2, 2, u1, 1, v1, 1, out, 8);
+    return RGB(out[2], out[1], out[0]);
+}
+
 // A w x h 4:2:0 picture of one colour.
 struct SolidPicture {
     SolidPicture(int width, int height, BYTE y, BYTE u, BYTE v)
@@ -104,13 +166,7 @@ struct SolidPicture {
         pitches[2] = width / 2;
     }
     // The colour the library's 4:2:0-to-BGR conversion gives this picture.
-    COLORREF Expected() const {
-        BYTE out[2 * 3 * 2 + 8] = {};
-        BYTE y2[4] = {luma[0], luma[0], luma[0], luma[0]};
-        BYTE u1[1] = {cb[0]}, v1[1] = {cr[0]};
-        Yuv420ToBgr24(2, 2, y2, 2, u1, 1, v1, 1, out, 8);
-        return RGB(out[2], out[1], out[0]);
-    }
+    COLORREF Expected() const { return ConvertedColour(luma[0], cb[0], cr[0]); }
     int w, h;
     std::vector<BYTE> luma, cb, cr;
     BYTE* planes[3];
@@ -130,4 +186,31 @@ inline std::string ColorText(COLORREF c) {
     char text[16];
     snprintf(text, sizeof text, "0x%06lX", static_cast<unsigned long>(c));
     return text;
+}
+
+// Live GDI objects of the process: the handles 1..0xFFFF that GetObjectType
+// knows (GetGuiResources is not implemented by Wine).
+inline int CountGdiObjects() {
+    int count = 0;
+    for (UINT_PTR h = 1; h <= 0xFFFF; ++h) {
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)))
+            ++count;
+    }
+    return count;
+}
+
+// A solid bitmap for the cells that show no picture.
+inline HBITMAP SolidBitmap(int w, int h, COLORREF colour) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all = {0, 0, w, h};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
 }

@@ -1,6 +1,6 @@
 // Helpers of the display surface tests: a display factory that forwards to
-// the real one and records what the surface asked of it, pattern lists,
-// pictures stored in real camera buffers, and the count of live GDI objects.
+// the real one and records what the surface asked of it, pattern lists and
+// pictures stored in real camera buffers.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,8 @@
 
 #include "client/display/display_factory.h"
 #include "client/display/display_pattern_list.h"
+#include "display_test_util.h"
+#include "display_test_window.h"
 #include "runtime/frames/frame_utils.h"
 #include "runtime/frames/simple_frame_buffer2.h"
 
@@ -72,25 +74,11 @@ private:
     CDisplayFactory m_real;
 };
 
-// A pattern of columns x rows with one area per lattice unit, row by row.
-inline CDisplayPattern GridPattern(int columns, int rows) {
-    CDisplayPattern pattern;
-    pattern.SetLattice(columns, rows);
-    pattern.ClearAreas();
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const RECT area = {c, r, c + 1, r + 1};
-            pattern.AddArea(area);
-        }
-    }
-    return pattern;
-}
-
 inline CDisplayPatternList PatternList(const std::vector<std::pair<int, int>>& grids) {
     CDisplayPatternList list;
     list.RemoveAll();
     for (const auto& grid : grids)
-        list.Add(GridPattern(grid.first, grid.second));
+        list.Add(Lattice(grid.first, grid.second));
     return list;
 }
 
@@ -131,36 +119,5 @@ inline void StoreFrame(CSimpleFrameBuffer2& buffer, IFrame* frame) {
 
 // The colour the library's 4:2:0 to BGR conversion gives a solid colour.
 inline COLORREF ExpectedColour(Yuv c) {
-    BYTE out[16] = {};
-    BYTE y2[4] = {c.y, c.y, c.y, c.y};
-    BYTE u1[1] = {c.u}, v1[1] = {c.v};
-    Yuv420ToBgr24(2, 2, y2, 2, u1, 1, v1, 1, out, 8);
-    return RGB(out[2], out[1], out[0]);
-}
-
-// Live GDI objects of the process: the handles 1..0xFFFF that GetObjectType
-// knows (GetGuiResources is not implemented by Wine).
-inline int CountGdiObjects() {
-    int count = 0;
-    for (UINT_PTR h = 1; h <= 0xFFFF; ++h) {
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)))
-            ++count;
-    }
-    return count;
-}
-
-// A solid bitmap for the cells that show no picture.
-inline HBITMAP SolidBitmap(int w, int h, COLORREF colour) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(colour);
-    const RECT all = {0, 0, w, h};
-    FillRect(memory, &all, brush);
-    DeleteObject(brush);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
+    return ConvertedColour(c.y, c.u, c.v);
 }

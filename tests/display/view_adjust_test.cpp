@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "client/display/view_adjust.h"
+#include "display_test_util.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ CViewAdjust WithRegion(LONG left, LONG top, LONG right, LONG bottom) {
     adjust.SetRegion(&region);
     return adjust;
 }
-
-bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
 
 }  // namespace
 

@@ -152,23 +152,15 @@ int main(int argc, char** argv) {
     texts.time = 130000000000000000LL;
 
     // Cells of 159 x 119 are over 140 x 110, so they get their texts.
-    Result gdi = Measure(
-        [&] {
-            for (int c = 0; c < kCells; ++c) {
-                const Picture& p = pictures[c & 3];
-                display.DrawCell(c, kPictureW, kPictureH, p.planes, p.pitches, &plain);
-            }
-        },
-        seconds);
+    auto drawAllCells = [&](const DisplayCellInfo* info) {
+        for (int c = 0; c < kCells; ++c) {
+            const Picture& p = pictures[c & 3];
+            display.DrawCell(c, kPictureW, kPictureH, p.planes, p.pitches, info);
+        }
+    };
+    Result gdi = Measure([&] { drawAllCells(&plain); }, seconds);
     Print("gdi_cell", gdi);
-    Result gdiTexts = Measure(
-        [&] {
-            for (int c = 0; c < kCells; ++c) {
-                const Picture& p = pictures[c & 3];
-                display.DrawCell(c, kPictureW, kPictureH, p.planes, p.pitches, &texts);
-            }
-        },
-        seconds);
+    Result gdiTexts = Measure([&] { drawAllCells(&texts); }, seconds);
     Print("gdi_cell_texts", gdiTexts);
 
     // The plain way: the whole picture converted, then stretched by GDI.
