@@ -212,6 +212,10 @@ bool CJpegDecoder::Decode(const uint8_t* data, int length) {
     }
     if (!data || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
+    // The scan copy is sized by the input it came from; one much larger than
+    // this picture (left by a damaged or padded payload) is given back.
+    if (m_unstuffed.size() > 65536 && m_unstuffed.size() / 2 > static_cast<size_t>(length))
+        std::vector<uint8_t>().swap(m_unstuffed);
     bool sawScan = false;
     int pos = 2;
     for (;;) {

@@ -508,7 +508,11 @@ TEST_F(ArchBrowserTest, ADisconnectFromACallbackOnTheTimerThreadIsDeferred) {
 TEST_F(ArchBrowserTest, ReleasingTheClientEndsTheTimerThreads) {
     const int withTree = CountProcessThreads();
     tree.reset();
-    EXPECT_LE(CountProcessThreads(), withTree - 16 - 4) << "16 timer threads and the 4 workers ended";
+    // A thread that has been waited for can stay in the system's list for a
+    // moment while it is torn down, so give the count a few seconds to fall.
+    const bool ended = PumpUntil([&] { return CountProcessThreads() <= withTree - 16 - 4; }, 5000);
+    EXPECT_TRUE(ended) << "16 timer threads and the 4 workers ended: " << CountProcessThreads()
+                       << " threads left of " << withTree;
     browser = nullptr;
 }
 
