@@ -441,6 +441,18 @@ TEST_F(ArchBrowserTest, DueTimesFollowTheRecordedIntervals) {
     Facade().Browser().SetWakeObserver(nullptr);
 }
 
+TEST_F(ArchBrowserTest, AnOpenIdleBrowserDoesNotWake) {
+    ASSERT_NO_FATAL_FAILURE(Connect(1));
+    ASSERT_TRUE(WaitIdle());
+    PumpUntil([&] { return false; }, 100);
+    volatile LONG wakes = 0;
+    Facade().Browser().SetWakeObserver([&](int64_t) { InterlockedIncrement(&wakes); });
+    PumpUntil([&] { return false; }, 500);
+    EXPECT_EQ(0, wakes) << "state 0, nothing pending: the thread sleeps";
+    EXPECT_TRUE(Facade().Browser().IsOpen());
+    Facade().Browser().SetWakeObserver(nullptr);
+}
+
 TEST_F(ArchBrowserTest, PositionNotificationsDuringPlayComeAtMostEvery200Ms) {
     ASSERT_NO_FATAL_FAILURE(Connect(1));
     ASSERT_TRUE(WaitIdle());
