@@ -1,9 +1,10 @@
 /* The archive time map view as a host in C sees it: made by the client's
  * creator (slot 4) as a child of a window of the host, walked by slot number,
- * with a window event sink written here in C. No server is connected: the
+ * with a window event sink written in C (abi_window_sink.c). No server is connected: the
  * view shows the browser's empty map of today. */
 #include "abi_check.h"
 #include "abi_shim.h"
+#include "abi_window_sink.h"
 
 #include <windows.h>
 
@@ -27,55 +28,6 @@ enum {
 };
 enum { C_ARCH_MAP_VIEW = 4 };
 
-/* IWindowEventSink in C: slots 0-2 IUnknown, 3 OnWindowMessage. */
-typedef struct MapWindowEvent {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    DWORD time;
-    LONG x;
-    LONG y;
-} MapWindowEvent;
-
-typedef struct CMapSink CMapSink;
-typedef struct CMapSinkTable {
-    int32_t(ABI_CALL* QueryInterface)(CMapSink* self, const AbiGuid* iid, void** out);
-    uint32_t(ABI_CALL* AddRef)(CMapSink* self);
-    uint32_t(ABI_CALL* Release)(CMapSink* self);
-    int32_t(ABI_CALL* OnWindowMessage)(CMapSink* self, void* view, MapWindowEvent* record);
-} CMapSinkTable;
-struct CMapSink {
-    const CMapSinkTable* table;
-    LONG refs;
-    int destroys;
-    int consumedApp;
-    void* lastView;
-    HWND lastWindow;
-};
-
-static int32_t ABI_CALL map_sink_query(CMapSink* self, const AbiGuid* iid, void** out) {
-    (void)self;
-    (void)iid;
-    if (out)
-        *out = NULL;
-    return ABI_E_NOINTERFACE;
-}
-static uint32_t ABI_CALL map_sink_addref(CMapSink* self) { return (uint32_t)InterlockedIncrement(&self->refs); }
-static uint32_t ABI_CALL map_sink_release(CMapSink* self) { return (uint32_t)InterlockedDecrement(&self->refs); }
-static int32_t ABI_CALL map_sink_message(CMapSink* self, void* view, MapWindowEvent* record) {
-    self->lastView = view;
-    self->lastWindow = record->window;
-    if (record->message == WM_DESTROY)
-        ++self->destroys;
-    if (record->message == WM_APP + 9) {
-        ++self->consumedApp;
-        return 1;
-    }
-    return 0;
-}
-static const CMapSinkTable map_sink_table = {map_sink_query, map_sink_addref, map_sink_release, map_sink_message};
-
 void abi_arch_map_view_suite(void) {
     void* services = abi_new_client_services();
     void* client = SENTINEL;
@@ -84,7 +36,8 @@ void abi_arch_map_view_suite(void) {
     HWND parent, hwnd;
     RECT r;
     int32_t x;
-    CMapSink sink = {&map_sink_table, 1, 0, 0, NULL, NULL};
+    AbiSink sink;
+    abi_sink_init(&sink);
     if (!services) {
         CHECK_TRUE("services", 0);
         return;
@@ -133,7 +86,7 @@ void abi_arch_map_view_suite(void) {
 
     CHECK_INT("SetEventSink (11)", ((SetSink)ABI_SLOT(view, M_SET_SINK))(view, &sink), 1);
     CHECK_INT("... the view holds the C sink", sink.refs, 2);
-    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, WM_APP + 9, 0, 0), 0);
+    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, ABI_SINK_CONSUMED_MESSAGE, 0, 0), 0);
     CHECK_INT("... it saw it", sink.consumedApp, 1);
     CHECK_PTR("... with the view's own interface", sink.lastView, view);
     CHECK_PTR("... and the window", sink.lastWindow, hwnd);

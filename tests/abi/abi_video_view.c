@@ -1,9 +1,10 @@
 /* The video view as a host in C sees it: made by the client's creator
  * (slot 3) as a child of a window of the host, walked by slot number, with a
- * window event sink written here in C. No pattern file lies beside this
+ * window event sink written in C (abi_window_sink.c). No pattern file lies beside this
  * program: the view has its two single-cell layouts. */
 #include "abi_check.h"
 #include "abi_shim.h"
+#include "abi_window_sink.h"
 
 #include <windows.h>
 
@@ -31,58 +32,6 @@ enum { C_VIDEO_VIEW = 3 };
 
 #define LONG_SLOT(o, slot) ((GetLong)ABI_SLOT(o, slot))(o)
 
-/* IWindowEventSink in C: slots 0-2 IUnknown, 3 OnWindowMessage. */
-typedef struct WindowEvent {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    DWORD time;
-    LONG x;
-    LONG y;
-} WindowEvent;
-
-typedef struct CSink CSink;
-typedef struct CSinkTable {
-    int32_t(ABI_CALL* QueryInterface)(CSink* self, const AbiGuid* iid, void** out);
-    uint32_t(ABI_CALL* AddRef)(CSink* self);
-    uint32_t(ABI_CALL* Release)(CSink* self);
-    int32_t(ABI_CALL* OnWindowMessage)(CSink* self, void* view, WindowEvent* record);
-} CSinkTable;
-struct CSink {
-    const CSinkTable* table;
-    LONG refs;
-    int messages;
-    int destroys;
-    int consumedApp;
-    void* lastView;
-    HWND lastWindow;
-};
-
-static int32_t ABI_CALL sink_query(CSink* self, const AbiGuid* iid, void** out) {
-    (void)self;
-    (void)iid;
-    if (out)
-        *out = NULL;
-    return ABI_E_NOINTERFACE;
-}
-static uint32_t ABI_CALL sink_addref(CSink* self) { return (uint32_t)InterlockedIncrement(&self->refs); }
-static uint32_t ABI_CALL sink_release(CSink* self) { return (uint32_t)InterlockedDecrement(&self->refs); }
-static int32_t ABI_CALL sink_message(CSink* self, void* view, WindowEvent* record) {
-    ++self->messages;
-    self->lastView = view;
-    self->lastWindow = record->window;
-    if (record->message == WM_DESTROY)
-        ++self->destroys;
-    /* WM_APP + 7 is the host's own: consumed here. */
-    if (record->message == WM_APP + 7) {
-        ++self->consumedApp;
-        return 1;
-    }
-    return 0;
-}
-static const CSinkTable sink_table = {sink_query, sink_addref, sink_release, sink_message};
-
 void abi_video_view_suite(void) {
     void* services = abi_new_client_services();
     void* client = SENTINEL;
@@ -90,7 +39,8 @@ void abi_video_view_suite(void) {
     void* out;
     HWND parent, hwnd;
     RECT r;
-    CSink sink = {&sink_table, 1, 0, 0, 0, NULL, NULL};
+    AbiSink sink;
+    abi_sink_init(&sink);
     if (!services) {
         CHECK_TRUE("services", 0);
         return;
@@ -154,7 +104,7 @@ void abi_video_view_suite(void) {
 
     CHECK_INT("SetEventSink (23)", ((SetSink)ABI_SLOT(view, V_SET_SINK))(view, &sink), 1);
     CHECK_INT("... the view holds the C sink", sink.refs, 2);
-    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, WM_APP + 7, 0, 0), 0);
+    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, ABI_SINK_CONSUMED_MESSAGE, 0, 0), 0);
     CHECK_INT("... it saw it", sink.consumedApp, 1);
     CHECK_PTR("... with the view's own interface", sink.lastView, view);
     CHECK_PTR("... and the window", sink.lastWindow, hwnd);

@@ -18,7 +18,7 @@
 #include "engine/camera/appc_core_video.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/media/codec_registry.h"
-#include "mjpeg_plugin.h"
+#include "archive_director_fixture.h"
 #include "runtime/frames/frame_allocator.h"
 #include "runtime/tasks/task_thread_pool.h"
 
@@ -80,16 +80,10 @@ private:
     std::vector<DWORD> ticks;
 };
 
-class ArchBrowserTest : public DirectorTest {
+class ArchBrowserTest : public ArchiveDirectorTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(plugin.Load());
-        IDllBase* modules[] = {plugin.Base()};
-        BuildVideoCodecTable(modules, 1);
-        ASSERT_NO_FATAL_FAILURE(ConnectDirectorAndResetLogins());
-        director.Call("archive-clear");
-        director.Call("archive-fault reset");
-        today = _strtoi64(director.Call("archive-today").c_str(), nullptr, 10);
+        ASSERT_NO_FATAL_FAILURE(SetUpArchive());
         t0 = today + 10 * 3600 * kSecond;
         director.Call("archive-add 0 " + std::to_string(t0) + " 30 " + std::to_string(kStep) +
                       " key_every=5 gap_at=20 gap=" + std::to_string(10 * kSecond));
@@ -111,8 +105,7 @@ protected:
             for (int c : {0, 2}) Camera(c)->DecodedFrameNotifier().Unregister(&decoded[c], nullptr, 0);
         }
         tree.reset();
-        ClearVideoCodecTable();
-        director.Call("archive-fault reset");
+        TearDownArchive();
     }
 
     ITarnServer* Server() { return tree->Server(0)->GetInterface(); }
@@ -152,15 +145,6 @@ protected:
         if (archiveFlag) ASSERT_TRUE(PumpUntil([&] { return Facade().Browser().GetCameraMask() == 0x5; }));
     }
 
-    std::vector<ServerRecord> Sent(int type) {
-        std::vector<ServerRecord> out;
-        for (const ServerRecord& r : director.Records(video))
-            if (r.type == type) out.push_back(r);
-        return out;
-    }
-    std::string Field(const ServerRecord& r, const char* key) {
-        return DecodedField(director.Call("decode " + std::to_string(video) + " " + std::to_string(r.index)), key);
-    }
 
     std::vector<int64_t> ServerTimes(int camera) {
         std::string reply;
@@ -186,14 +170,12 @@ protected:
         return t;
     }
 
-    CMjpegPlugin plugin;
     std::unique_ptr<ArchiveTree> tree;
     ITarnArchBrowser* browser = nullptr;
     CFrameRecorder decoded[3];
     CCallCounter states, positions;
-    int video = 0;
     LONGLONG views[3] = {};
-    int64_t today = 0, t0 = 0;
+    int64_t t0 = 0;
 };
 
 TEST_F(ArchBrowserTest, AnArchiveConnectOpensTheBrowserWithTodaysMap) {

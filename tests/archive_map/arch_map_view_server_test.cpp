@@ -24,7 +24,7 @@
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "engine/server/appc_core_connection.h"
-#include "mjpeg_plugin.h"
+#include "archive_director_fixture.h"
 #include "recording_sink.h"
 #include "runtime/imaging/paint_utils.h"
 #include "test_client.h"
@@ -36,16 +36,10 @@ const int64_t kSecond = 10000000;
 const int64_t kHalfSecond = kSecond / 2;
 const int kWidth = 400, kHeight = 119;
 
-class ArchMapViewServer : public DirectorTest {
+class ArchMapViewServer : public ArchiveDirectorTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(plugin.Load());
-        IDllBase* modules[] = {plugin.Base()};
-        BuildVideoCodecTable(modules, 1);
-        ASSERT_NO_FATAL_FAILURE(ConnectDirectorAndResetLogins());
-        director.Call("archive-clear");
-        director.Call("archive-fault reset");
-        today = _strtoi64(director.Call("archive-today").c_str(), nullptr, 10);
+        ASSERT_NO_FATAL_FAILURE(SetUpArchive());
         t0 = today + 10 * 3600 * kSecond;
         // Camera 0: two recordings, t0..t0+29.5 s and t0+90..t0+119.5 s.
         director.Call("archive-add 0 " + std::to_string(t0) + " 120 " + std::to_string(kHalfSecond) +
@@ -78,8 +72,7 @@ protected:
         }
         parent.reset();
         client.reset();
-        ClearVideoCodecTable();
-        director.Call("archive-fault reset");
+        TearDownArchive();
     }
 
     CAppcCoreVideoCamera* Camera(int c) { return client->Object()->Engine()->GetCore()->GetCamera(0, c); }
@@ -128,15 +121,6 @@ protected:
         HWND hwnd = view->GetHwnd();
         return CTestWindow::CaptureDc(GetDC(hwnd), {0, 0, kWidth, kHeight}, hwnd);
     }
-    std::vector<ServerRecord> Sent(int type) {
-        std::vector<ServerRecord> out;
-        for (const ServerRecord& r : director.Records(video))
-            if (r.type == type) out.push_back(r);
-        return out;
-    }
-    std::string Field(const ServerRecord& r, const char* key) {
-        return DecodedField(director.Call("decode " + std::to_string(video) + " " + std::to_string(r.index)), key);
-    }
     void Post(UINT message, int x, int y) {
         PostMessageA(view->GetHwnd(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
         Settle(20);
@@ -155,13 +139,11 @@ protected:
         return ScaleColorRounded(c, 0.94 + 0.06 * tan(0.785398163375 - y * 0.5 * 3.1415926535 / (height - 1)));
     }
 
-    CMjpegPlugin plugin;
     std::unique_ptr<CTestClient> client;
     std::unique_ptr<CTestWindow> parent;
     ITarnArchMapView* view = nullptr;
     LONGLONG views[3] = {};
-    int video = 0;
-    int64_t today = 0, t0 = 0;
+    int64_t t0 = 0;
 };
 
 std::string Hex(COLORREF c) { return ColorText(c); }
