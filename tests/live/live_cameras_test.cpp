@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "../server/engine_server_fixture.h"
@@ -227,17 +228,53 @@ TEST_F(LiveCameras, FourCamerasGetNamesStatusTextsAndPictures) {
     }
 }
 
-// Committed private memory of the process outside the frame pools.
-double OutsidePools(CFrameAllocator& allocator) {
+// Calls `visit` with each region of the address space.
+template <class Visit>
+void ForEachRegion(Visit visit) {
     MEMORY_BASIC_INFORMATION info;
     const char* at = nullptr;
-    double bytes = 0;
     while (VirtualQuery(at, &info, sizeof(info)) == sizeof(info)) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) bytes += static_cast<double>(info.RegionSize);
+        visit(info);
         if (static_cast<const char*>(info.BaseAddress) + info.RegionSize <= at) break;
         at = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
     }
-    return bytes - allocator.GetPooledBytes();
+}
+
+// Free blocks inside the process's heaps: committed memory a heap keeps for
+// its next allocations once what used it is gone.
+double HeapFreeBytes() {
+    HANDLE heaps[64];
+    const DWORD count = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+    double bytes = 0;
+    for (DWORD h = 0; h < count; ++h) {
+        if (!HeapLock(heaps[h])) continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[h], &entry))
+            if (!(entry.wFlags & (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE)))
+                bytes += static_cast<double>(entry.cbData);
+        HeapUnlock(heaps[h]);
+    }
+    return bytes;
+}
+
+// Committed private memory of the process outside the frame pools, the
+// heaps' free blocks and the threads' stacks.
+double OutsidePools(CFrameAllocator& allocator) {
+    // A stack is the allocation that holds a guard page.
+    std::set<const void*> stacks;
+    ForEachRegion([&](const MEMORY_BASIC_INFORMATION& info) {
+        if (info.State == MEM_COMMIT && (info.Protect & PAGE_GUARD)) stacks.insert(info.AllocationBase);
+    });
+    double bytes = 0;
+    ForEachRegion([&](const MEMORY_BASIC_INFORMATION& info) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE && !stacks.count(info.AllocationBase))
+            bytes += static_cast<double>(info.RegionSize);
+    });
+    // Left out as noise, not kept memory: a thread still on its way out
+    // counts its whole stack (committed here), and how much of a heap stays
+    // committed once freed depends on how the threads' allocations
+    // interleaved, which a loaded machine changes.
+    return bytes - allocator.GetPooledBytes() - HeapFreeBytes();
 }
 
 class LiveCamerasMemory : public LiveCameras {
