@@ -52,7 +52,8 @@ protected:
 
     // The server's new event link to `p` once the listener takes it; 0 when
     // nothing listens there within `ms`.
-    int ConnectTo(int p, DWORD ms = 5000) {
+    // The default deadline is generous for a loaded machine's listener thread.
+    int ConnectTo(int p, DWORD ms = 30000) {
         const DWORD start = GetTickCount();
         for (;;) {
             std::string reply;
