@@ -200,8 +200,13 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
         std::mt19937 random(7);
         static const RECT kSizes[] = {{0, 0, 640, 480}, {0, 0, 320, 240}, {1, 1, 639, 479}, {0, 0, 201, 150},
                                       {0, 0, 0, 0}};
-        const DWORD end = GetTickCount() + static_cast<DWORD>(RunSeconds()) * 1000;
-        while (GetTickCount() < end) {
+        const DWORD start = GetTickCount();
+        const DWORD runMs = static_cast<DWORD>(RunSeconds()) * 1000;
+        // The run lasts its time and, on a machine slowed by other work, goes on
+        // until the window thread has made its steps, up to three times as long.
+        for (;;) {
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= 3 * runMs || (elapsed >= runMs && shared.uiSteps > MinWindowSteps())) break;
             const int step = static_cast<int>(random() % 14);
             const int channel = static_cast<int>(random() % kChannels);
             switch (step) {

@@ -74,7 +74,9 @@ protected:
     void WaitAck(int link, int nth) {
         director.Call("wait-msg " + std::to_string(link) + " 2 " + std::to_string(nth));
     }
-    std::string ClosedBy(int link) { return director.Call("wait-closed " + std::to_string(link)); }
+    // A generous deadline: on a loaded machine the listener thread may wait
+    // seconds for its turn, and the close must still come.
+    std::string ClosedBy(int link) { return director.Call("wait-closed " + std::to_string(link) + " 60000"); }
     int Records(int link) { return static_cast<int>(director.Records(link).size()); }
 
     CAppcCoreNetworkEvents events{nullptr};

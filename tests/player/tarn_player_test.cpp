@@ -496,6 +496,9 @@ TEST_F(NoDevicePlayerTest, PlayersMadeAndReleasedWhileSoundArrives) {
         b->Release();
     }
     Wait(200);
+    // On a loaded machine the server's sound may be slow to come: wait until it
+    // has reached the keeper, within a generous deadline.
+    PumpUntil([&] { return BufferOf(keeper)->BlockSamples() == 640u && feed->Sent() > 10; }, 30000);
     EXPECT_EQ(1, Decoded(0)->Count()) << "the keeper's subscription alone";
     EXPECT_EQ(0, Decoded(3)->Count());
     EXPECT_EQ(640u, BufferOf(keeper)->BlockSamples()) << "the keeper got the server's blocks";

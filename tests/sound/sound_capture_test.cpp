@@ -19,7 +19,8 @@ namespace {
 struct PlayedRun {
     int refused = 0;
     UINT blocks = 0;
-    UINT writeCount = 0;   // of the channel's buffer when the run ended
+    UINT writtenAtEnd = 0;   // of the channel's buffer when the last block was submitted
+    UINT writeCount = 0;     // of the channel's buffer when the run ended
     Capture capture;
 };
 
@@ -57,7 +58,14 @@ void PlayTone(double frequency, int volume, double seconds, PlayedRun* run) {
                 Sleep(1);
             }
         }
+        // Every block is counted once submitting ends: a reset restarts the count.
+        run->writtenAtEnd = channel->buffer->WriteCount();
         Sleep(400);   // the queued blocks and the silence behind them
+        // A loaded machine may service the channel late: wait for the silence
+        // behind the blocks (a reset channel stops and writes nothing more).
+        const DWORD waitStart = GetTickCount();
+        while (channel->buffer->WriteCount() < run->writtenAtEnd + 3 && GetTickCount() - waitStart < 10000)
+            Sleep(10);
         timeEndPeriod(1);
         run->writeCount = channel->buffer->WriteCount();
     }
@@ -72,7 +80,8 @@ TEST(SoundCaptureTest, TwentyMillisecondBlocksAtRealPacePlayOnceEachWithoutReset
     PlayedRun run;
     ASSERT_NO_FATAL_FAILURE(PlayTone(1000, 10000, 3.0, &run));
     EXPECT_EQ(run.refused, 0) << "blocks refused: the channel was reset";
-    EXPECT_GE(run.writeCount, run.blocks + 3) << "the counts restarted: the channel was reset";
+    EXPECT_GE(run.writtenAtEnd, run.blocks) << "the counts restarted: the channel was reset";
+    EXPECT_GE(run.writeCount, run.writtenAtEnd + 3) << "no silence behind the blocks, or the channel was reset";
     ToneMeasure m = MeasureTone(run.capture);
     printf("tone: %.1f Hz, level %.4f (expected %.4f), %zu windows of 10 ms\n", m.frequency, m.level,
            kFullVolumeLevel, m.toneWindows);

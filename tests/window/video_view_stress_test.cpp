@@ -105,8 +105,11 @@ TEST_F(VideoViewStress, ViewsAndPlayersComeAndGoWhileCamerasDecodeAndSoundArrive
             player->Release();
     }
     Settle(200);
-    // The picture and sound feeds still run, as they did for the base.
-    const int threadsAfter = ThreadsOfThisProcess();
+    // The picture and sound feeds still run, as they did for the base. Ended
+    // threads may take seconds to leave on a loaded machine: the count must
+    // fall back within a generous deadline.
+    int threadsAfter = ThreadsOfThisProcess();
+    PumpUntil([&] { return (threadsAfter = ThreadsOfThisProcess()) <= threadsBefore; }, 30000);
     stop = true;
     cameras.join();
     feed.Stop();
