@@ -287,16 +287,25 @@ TEST_F(ArchBrowserTest, PlayStepAndStopWithOneStateNotificationPerChange) {
     EXPECT_EQ(1, browser->Stop());
     EXPECT_EQ(TARN_ARCH_STOPPED, browser->GetPlayState());
     EXPECT_EQ(before + 4, states.Count()) << "one notification per change";
-    // One step forward: one frame, then stopped again.
-    PumpUntil([&] { return false; }, 200);
+    // One step forward: one frame, then stopped again. Pictures of the play
+    // that were still being decoded when it stopped land first: count from
+    // the moment the decoded counts stand still.
+    const auto pictureCount = [&] { return decoded[0].Count() + decoded[2].Count(); };
+    size_t settled = pictureCount();
+    for (int round = 0; round < 25; ++round) {
+        PumpUntil([&] { return false; }, 200);
+        const size_t now = pictureCount();
+        if (now == settled && round > 0) break;
+        settled = now;
+    }
     const int64_t at = browser->GetPosition();
-    const size_t pictures = decoded[0].Count() + decoded[2].Count();
+    const size_t pictures = pictureCount();
     Facade().Browser().StepForward();
     ASSERT_TRUE(PumpUntil([&] { return browser->GetPlayState() == TARN_ARCH_STOPPED; }));
     EXPECT_EQ(before + 6, states.Count());
-    ASSERT_TRUE(PumpUntil([&] { return decoded[0].Count() + decoded[2].Count() >= pictures + 1; }));
-    PumpUntil([&] { return false; }, 200);
-    EXPECT_EQ(pictures + 1, decoded[0].Count() + decoded[2].Count()) << "exactly one frame";
+    ASSERT_TRUE(PumpUntil([&] { return pictureCount() >= pictures + 1; }));
+    PumpUntil([&] { return false; }, 400);
+    EXPECT_EQ(pictures + 1, pictureCount()) << "exactly one frame";
     EXPECT_GT(browser->GetPosition(), at);
 }
 

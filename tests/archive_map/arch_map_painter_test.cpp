@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "client/archive_map/arch_map_painter.h"
+
+#include <commctrl.h>
+
 #include "fake_arch_map_browser.h"
 #include "runtime/imaging/paint_utils.h"
 #include "runtime/settings/time_utils.h"
@@ -179,6 +182,10 @@ TEST_F(ArchMapPainterWindow, RowsAreColouredBinByBin) {
     EXPECT_EQ(99999, GetDlgCtrlID(painter->GetSafeHwnd()));
     EXPECT_EQ(0x50000000u, static_cast<DWORD>(GetWindowLongA(painter->GetSafeHwnd(), GWL_STYLE)) & 0xFFFF0000u);
     ASSERT_NE(nullptr, painter->GetToolTipHwnd());
+    EXPECT_EQ(1, SendMessageA(painter->GetToolTipHwnd(), TTM_GETTOOLCOUNT, 0, 0));
+    // A child cannot own a popup: the system gives it to the top-level window.
+    EXPECT_EQ(GetAncestor(painter->GetSafeHwnd(), GA_ROOT), GetWindow(painter->GetToolTipHwnd(), GW_OWNER));
+    EXPECT_FALSE(IsWindowVisible(painter->GetToolTipHwnd()));
 
     const std::vector<COLORREF> p = Capture();
     auto at = [&](int x, int y) { return ColorText(p[static_cast<size_t>(y) * kWidth + x]); };
@@ -331,6 +338,18 @@ TEST_F(ArchMapPainterWindow, SelectionIsDrawnWhileDragging) {
     EXPECT_PIXEL(before[10 * kWidth + 90], 90, 10);
     Mouse(WM_LBUTTONUP, 80, 10);
     EXPECT_PIXEL(before[10 * kWidth + 65], 65, 10);
+}
+
+TEST_F(ArchMapPainterWindow, AfterALeaveTheFirstMoveOnlyRearmsTracking) {
+    ArmTracking();
+    const std::vector<COLORREF> before = Capture();
+    Mouse(WM_LBUTTONDOWN, 50, 10);
+    Mouse(WM_MOUSELEAVE, 0, 0);
+    Mouse(WM_MOUSEMOVE, 80, 10);   // re-arms; the selection stays empty
+    EXPECT_PIXEL(before[10 * kWidth + 65], 65, 10);
+    Mouse(WM_MOUSEMOVE, 80, 10);
+    EXPECT_PIXEL(before[10 * kWidth + 65] ^ 0x0000C4C4, 65, 10);
+    Mouse(WM_LBUTTONUP, 80, 10);
 }
 
 TEST_F(ArchMapPainterWindow, AMapOfMoreThan65DaysLeavesThePicture) {

@@ -141,9 +141,12 @@ TEST_F(ArchMapView, SinksThatTouchTheViewWhileItsWindowGoes) {
         ITarnArchMapView* made = Make(parent->Get());
         ASSERT_NE(nullptr, made);
         HWND hwnd = made->GetHwnd();
+        HWND tip = static_cast<CTarnArchMapView*>(made)->Painter().GetToolTipHwnd();
+        ASSERT_TRUE(IsWindow(tip));
         made->SetEventSink(&sink);
         EXPECT_EQ(0u, made->Release());
         EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_FALSE(IsWindow(tip));   // owned by the top-level window, so destroyed by the painter
         EXPECT_EQ(1, sink.refs);   // released once
         EXPECT_EQ(0, browser.Subscriptions());
         bool destroySeen = false, ncDestroySeen = false;
