@@ -104,6 +104,9 @@ TEST_F(VideoViewStress, ViewsAndPlayersComeAndGoWhileCamerasDecodeAndSoundArrive
         if (round % 2 == 0)
             player->Release();
     }
+    // The feeds' counts below follow their pace, not the rounds': on a loaded
+    // machine give them time to reach what the checks ask.
+    PumpUntil([&] { return delivered.load() > 1000 && feed.Sent() > 10; }, 30000);
     Settle(200);
     // The picture and sound feeds still run, as they did for the base. Ended
     // threads may take seconds to leave on a loaded machine: the count must
