@@ -38,8 +38,12 @@ endfunction()
 #   WINDOWS: the program makes windows (it gets the Xvfb display).
 #   SERVER:  the program talks to the Python test recording server, which the
 #            wrapper starts on a free loopback port (TARN_TEST_SERVER_PORT).
+#   OWN_DISPLAY: the program moves the mouse cursor or needs the one under it:
+#            it runs on an Xvfb display and Wine prefix of its own, so windows
+#            of tests running beside it cannot come between the cursor and its
+#            windows.
 function(tarn_add_test name)
-  cmake_parse_arguments(T "WINDOWS;SERVER;NO_GTEST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS;SERVER;NO_GTEST;OWN_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   if(NOT T_NO_GTEST)
@@ -50,11 +54,16 @@ function(tarn_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set(cmd ${name})   # a target name, so CTest runs it through the emulator
+  set(runner ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
+  if(T_OWN_DISPLAY)
+    set(runner ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh 24 ${name})
+  endif()
   if(T_SERVER)
     add_test(NAME ${name}
-             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-testserver.sh
-                     ${PROJECT_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:${name}>
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-testserver.sh ${runner} $<TARGET_FILE:${name}>
              WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
+  elseif(T_OWN_DISPLAY)
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}> WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
   endif()
