@@ -64,6 +64,10 @@ unsigned __stdcall FrameThread(void* p) {
         w->shared->surface->OnFrame(channel, random() & 1 ? TRUE : FALSE);
         InterlockedIncrement(&w->shared->frames);
         InterlockedIncrement(&w->shared->progress[w->index]);
+        // A decoder does work of its own between two frames; without a pause
+        // the thread that just left the surface's lock takes it straight back
+        // (critical sections are not fair) and starves the others for seconds.
+        Sleep(0);
     }
     return 0;
 }
