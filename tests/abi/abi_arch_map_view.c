@@ -19,7 +19,6 @@ typedef int64_t(ABI_CALL* TimeOfLong)(void* self, int32_t x);
 typedef int32_t(ABI_CALL* LongOfTime)(void* self, int64_t t);
 typedef void(ABI_CALL* SetLong)(void* self, int32_t a);
 typedef void*(ABI_CALL* GetPointer)(void* self);
-typedef int32_t(ABI_CALL* SetSink)(void* self, void* sink);
 
 /* ITarnArchMapView: 3 GetHwnd ... 11 SetEventSink; class slots 12 deleting destructor, 13 NDQI. */
 enum {
@@ -29,8 +28,8 @@ enum {
 enum { C_ARCH_MAP_VIEW = 4 };
 
 void abi_arch_map_view_suite(void) {
-    void* services = abi_new_client_services();
-    void* client = SENTINEL;
+    AbiViewHost host;
+    void* client;
     void* view = SENTINEL;
     void* out;
     HWND parent, hwnd;
@@ -38,17 +37,10 @@ void abi_arch_map_view_suite(void) {
     int32_t x;
     AbiSink sink;
     abi_sink_init(&sink);
-    if (!services) {
-        CHECK_TRUE("services", 0);
+    if (!abi_view_host_open(&host, 500, 200))
         return;
-    }
-    CHECK_INT("a client", abi_new_client(services, &client), 1);
-    parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 200, NULL, NULL, NULL, NULL);
-    CHECK_TRUE("the host's window", parent != NULL);
-    if (!client || client == SENTINEL || !parent) {
-        abi_free_client_services(services);
-        return;
-    }
+    client = host.client;
+    parent = host.parent;
     out = SENTINEL;
     CHECK_INT("CreateArchMapView(-1) (4)", ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &out, -1, parent), 0);
     CHECK_PTR("... out untouched", out, SENTINEL);
@@ -58,9 +50,7 @@ void abi_arch_map_view_suite(void) {
     CHECK_INT("CreateArchMapView(3) (4)", ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &view, 3, parent), 1);
     CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
     if (!view || view == SENTINEL) {
-        ABI_RELEASE(client);
-        DestroyWindow(parent);
-        abi_free_client_services(services);
+        abi_view_host_abandon(&host);
         return;
     }
     CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
@@ -84,22 +74,8 @@ void abi_arch_map_view_suite(void) {
     ((SetLong)ABI_SLOT(view, M_SET_HIGHLIGHT))(view, 4);
     CHECK_INT("GetHighlightedRow (10) after SetHighlightedRow (9)", ((GetLong)ABI_SLOT(view, M_HIGHLIGHT))(view), 4);
 
-    CHECK_INT("SetEventSink (11)", ((SetSink)ABI_SLOT(view, M_SET_SINK))(view, &sink), 1);
-    CHECK_INT("... the view holds the C sink", sink.refs, 2);
-    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, ABI_SINK_CONSUMED_MESSAGE, 0, 0), 0);
-    CHECK_INT("... it saw it", sink.consumedApp, 1);
-    CHECK_PTR("... with the view's own interface", sink.lastView, view);
-    CHECK_PTR("... and the window", sink.lastWindow, hwnd);
-
-    out = SENTINEL;
-    CHECK_INT("NonDelegatingQueryInterface (13)",
-              ((AbiQueryInterface)ABI_SLOT(view, M_NDQI))(view, &iid_arch_map_view, &out), ABI_S_OK);
-    CHECK_PTR("... the view", out, view);
-    ABI_RELEASE(view);
-    CHECK_INT("last Release", ABI_RELEASE(view), 0);
-    CHECK_TRUE("the window is gone", !IsWindow(hwnd));
-    CHECK_INT("the sink saw WM_DESTROY", sink.destroys, 1);
-    CHECK_INT("the sink is released", sink.refs, 1);
+    abi_check_view_sink(view, M_SET_SINK, "SetEventSink (11)", hwnd, &sink);
+    abi_check_view_last_release(view, M_NDQI, "NonDelegatingQueryInterface (13)", &iid_arch_map_view, hwnd, &sink);
 
     /* The deleting destructor (12), as an owner would call it. */
     view = SENTINEL;
@@ -109,7 +85,5 @@ void abi_arch_map_view_suite(void) {
         ((LongOfLong)ABI_SLOT(view, M_DELETE))(view, 1);
         CHECK_TRUE("deleting destructor (12) destroys the window", !IsWindow(hwnd));
     }
-    CHECK_INT("client's last Release", ABI_RELEASE(client), 0);
-    DestroyWindow(parent);
-    abi_free_client_services(services);
+    abi_view_host_close(&host);
 }

@@ -20,7 +20,6 @@ typedef void(ABI_CALL* SetTriple)(void* self, int32_t a, int32_t b, int32_t c);
 typedef int32_t(ABI_CALL* CellRect)(void* self, int32_t cell, RECT* out);
 typedef void(ABI_CALL* SetRect6)(void* self, int32_t s, int32_t c, int32_t l, int32_t t, int32_t r, int32_t b);
 typedef void(ABI_CALL* GetRect3)(void* self, int32_t s, int32_t c, RECT* out);
-typedef int32_t(ABI_CALL* SetSink)(void* self, void* sink);
 
 /* ITarnVideoView: 3 GetHwnd ... 23 SetEventSink; class slots 24 deleting destructor, 25 NDQI. */
 enum {
@@ -33,32 +32,22 @@ enum { C_VIDEO_VIEW = 3 };
 #define LONG_SLOT(o, slot) ((GetLong)ABI_SLOT(o, slot))(o)
 
 void abi_video_view_suite(void) {
-    void* services = abi_new_client_services();
-    void* client = SENTINEL;
+    AbiViewHost host;
+    void* client;
     void* view = SENTINEL;
-    void* out;
     HWND parent, hwnd;
     RECT r;
     AbiSink sink;
     abi_sink_init(&sink);
-    if (!services) {
-        CHECK_TRUE("services", 0);
+    if (!abi_view_host_open(&host, 300, 200))
         return;
-    }
-    CHECK_INT("a client", abi_new_client(services, &client), 1);
-    parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, NULL, NULL, NULL, NULL);
-    CHECK_TRUE("the host's window", parent != NULL);
-    if (!client || client == SENTINEL || !parent) {
-        abi_free_client_services(services);
-        return;
-    }
+    client = host.client;
+    parent = host.parent;
     CHECK_INT("CreateVideoView (3)",
               ((CreateVideoView)ABI_SLOT(client, C_VIDEO_VIEW))(client, &view, parent, 5, NULL), 1);
     CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
     if (!view || view == SENTINEL) {
-        ABI_RELEASE(client);
-        DestroyWindow(parent);
-        abi_free_client_services(services);
+        abi_view_host_abandon(&host);
         return;
     }
     CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
@@ -102,22 +91,8 @@ void abi_video_view_suite(void) {
     CHECK_TRUE("GetChannelRect (22) after SetChannelRect (21)",
                r.left == 100 && r.top == 200 && r.right == 500 && r.bottom == 600);
 
-    CHECK_INT("SetEventSink (23)", ((SetSink)ABI_SLOT(view, V_SET_SINK))(view, &sink), 1);
-    CHECK_INT("... the view holds the C sink", sink.refs, 2);
-    CHECK_INT("a message the sink consumes gives 0", (int32_t)SendMessageA(hwnd, ABI_SINK_CONSUMED_MESSAGE, 0, 0), 0);
-    CHECK_INT("... it saw it", sink.consumedApp, 1);
-    CHECK_PTR("... with the view's own interface", sink.lastView, view);
-    CHECK_PTR("... and the window", sink.lastWindow, hwnd);
-
-    out = SENTINEL;
-    CHECK_INT("NonDelegatingQueryInterface (25)",
-              ((AbiQueryInterface)ABI_SLOT(view, V_NDQI))(view, &iid_video_view, &out), ABI_S_OK);
-    CHECK_PTR("... the view", out, view);
-    ABI_RELEASE(view);
-    CHECK_INT("last Release", ABI_RELEASE(view), 0);
-    CHECK_TRUE("the window is gone", !IsWindow(hwnd));
-    CHECK_INT("the sink saw WM_DESTROY", sink.destroys, 1);
-    CHECK_INT("the sink is released", sink.refs, 1);
+    abi_check_view_sink(view, V_SET_SINK, "SetEventSink (23)", hwnd, &sink);
+    abi_check_view_last_release(view, V_NDQI, "NonDelegatingQueryInterface (25)", &iid_video_view, hwnd, &sink);
 
     /* The deleting destructor (24), as an owner would call it. */
     view = SENTINEL;
@@ -127,7 +102,5 @@ void abi_video_view_suite(void) {
         ((LongOfLong)ABI_SLOT(view, V_DELETE))(view, 1);
         CHECK_TRUE("deleting destructor (24) destroys the window", !IsWindow(hwnd));
     }
-    CHECK_INT("client's last Release", ABI_RELEASE(client), 0);
-    DestroyWindow(parent);
-    abi_free_client_services(services);
+    abi_view_host_close(&host);
 }

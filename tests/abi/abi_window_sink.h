@@ -40,4 +40,31 @@ struct AbiSink {
 
 void abi_sink_init(AbiSink* sink);
 
+/* What a view walk makes its views in: the client services, a client and a
+ * window of the host to be their parent. */
+typedef struct AbiViewHost {
+    void* services;
+    void* client;
+    HWND parent;
+} AbiViewHost;
+
+/* Makes the three, checking each; 1 when all are there. On 0 nothing is left
+ * to free but the window, if it was made. */
+int abi_view_host_open(AbiViewHost* host, int width, int height);
+/* Releases the client without checking the count, destroys the window and
+ * frees the services: the way out when no view was made. */
+void abi_view_host_abandon(AbiViewHost* host);
+/* Checks the client's Release is its last, destroys the window and frees the
+ * services. */
+void abi_view_host_close(AbiViewHost* host);
+
+/* Gives the view the sink through its SetEventSink slot and checks the view
+ * holds it and hands it a message of the host's, with the view's own
+ * interface and window. */
+void abi_check_view_sink(void* view, int setSinkSlot, const char* setSinkName, HWND hwnd, AbiSink* sink);
+/* Checks NonDelegatingQueryInterface, then that the view's last Release
+ * destroys its window and lets the sink go. */
+void abi_check_view_last_release(void* view, int ndqiSlot, const char* ndqiName, const AbiGuid* iid, HWND hwnd,
+                                 AbiSink* sink);
+
 #endif /* ABI_WINDOW_SINK_H */

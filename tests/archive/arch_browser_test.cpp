@@ -14,11 +14,13 @@
 
 #include "../intake/intake_fixture.h"
 #include "../server/engine_server_fixture.h"
+#include "../server/pooled_engine_tree.h"
 #include "engine/archive/tarn_arch_browser.h"
 #include "engine/camera/appc_core_video.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/media/codec_registry.h"
 #include "archive_director_fixture.h"
+#include "uncounted_unknown.h"
 #include "runtime/frames/frame_allocator.h"
 #include "runtime/tasks/task_thread_pool.h"
 
@@ -27,40 +29,11 @@ namespace {
 const int64_t kSecond = 10000000;
 const int64_t kStep = kSecond / 25;   // 40 ms
 
-struct ArchiveTree {
-    ArchiveTree() : scheduler(nullptr) {
-        SetEngineSeams(CEngineSeams());
-        pool.Start();
-        env.uiScheduler = &scheduler;
-        env.workerPool = &pool;
-        env.frameAllocator = &allocator;
-        appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
-        appc->Start();
-    }
-    ~ArchiveTree() {
-        appc->Stop();
-        appc.reset();
-        pool.Stop();
-    }
-    CAppcCoreConnection* Server(int i) { return appc->GetCore()->GetNetwork()->GetConnection(i); }
-
-    CStandInClient client;
-    CTarnTaskQueue scheduler;
-    CTaskThreadPool pool{nullptr, 4, 20000};
-    CFrameAllocator allocator;
-    CAppEnvironment env;
-    std::unique_ptr<CAppc> appc;
-};
+using ArchiveTree = CPooledEngineTree;
 
 // Counts the calls of a notifier.
-class CCallCounter final : public ICallbackEx {
+class CCallCounter final : public CUncountedUnknown<ICallbackEx> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
         CCriticalSectionLock hold(m_lock);
         ticks.push_back(GetTickCount());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../server/engine_server_fixture.h"
+#include "../server/pooled_engine_tree.h"
 #include "../intake/intake_fixture.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/media/codec_registry.h"
@@ -28,33 +29,14 @@ BYTE Background(int camera) {
     return static_cast<BYTE>(40 + 30 * camera);
 }
 
-// The engine tree of one client with its own cameras, decoding on a worker
-// pool of four threads; the UI-thread queue runs on the test thread.
-struct LiveTree {
-    LiveTree() : scheduler(nullptr) {
-        SetEngineSeams(CEngineSeams());
-        pool.Start();
-        env.uiScheduler = &scheduler;
-        env.workerPool = &pool;
-        env.frameAllocator = &allocator;
-        appc.reset(new CAppc(&env, reinterpret_cast<ITarnClient*>(&client)));
-        appc->Start();
-        reports.reset(new CRecordingReports(Server(0)->GetConnectionState()));
-    }
+// The engine tree with the records of what server 0 reports.
+struct LiveTree : CPooledEngineTree {
+    LiveTree() { reports.reset(new CRecordingReports(Server(0)->GetConnectionState())); }
     ~LiveTree() {
-        appc->Stop();   // ends the socket threads
+        StopEngine();
         reports.reset();
-        appc.reset();
-        pool.Stop();
     }
-    CAppcCoreConnection* Server(int i) { return appc->GetCore()->GetNetwork()->GetConnection(i); }
 
-    CStandInClient client;
-    CTarnTaskQueue scheduler;
-    CTaskThreadPool pool{nullptr, 4, 20000};
-    CFrameAllocator allocator;
-    CAppEnvironment env;
-    std::unique_ptr<CAppc> appc;
     std::unique_ptr<CRecordingReports> reports;   // server 0's
 };
 

@@ -33,31 +33,18 @@
 
 #include "mjpeg_plugin.h"
 #include "test_server_client.h"
+#include "uncounted_unknown.h"
 
 namespace {
 
 const int64_t kSecond = 10000000;
 const int64_t kStep = kSecond / 25;
 
-class StandInClient : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
+using StandInClient = CUncountedUnknown<IUnknown>;
 
 // QueryPerformanceCounter of every decoded picture of camera 0.
-class PictureClock final : public ICallbackEx {
+class PictureClock final : public CUncountedUnknown<ICallbackEx> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown* frame, DWORD, DWORD, DWORD, DWORD) override {
         if (!frame) return 0;
         LARGE_INTEGER t;

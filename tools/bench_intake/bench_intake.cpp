@@ -24,6 +24,7 @@
 #include "bench_callback.h"
 #include "live_frames.h"
 #include "jpeg_pattern.h"
+#include "mjpeg_bench_start.h"
 #include "mjpeg_plugin.h"
 #include "test_server_client.h"
 #include "video_link_reader.h"
@@ -173,22 +174,11 @@ void RunStream(IFrameAllocator* allocator, ITaskQueue* pool, TestServerDirector&
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? atof(argv[1]) : 4.0;
-    if (seconds <= 0)
-        seconds = 4.0;
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
+    double seconds = BenchSeconds(argc, argv);
     CMjpegPlugin plugin;
-    if (!plugin.Load()) {
-        printf("kelx_video_mjpeg.dll did not load\n");
+    std::vector<BYTE> jpeg;
+    if (!StartMjpegBench(plugin, kWidth, kHeight, jpeg))
         return 1;
-    }
-    IDllBase* modules[] = {plugin.Base()};
-    BuildVideoCodecTable(modules, 1);
-
-    VVideoEncoder* encoder = plugin.Factory()->CreateEncoder(2, kWidth, kHeight);
-    std::vector<BYTE> jpeg = CPattern(kWidth, kHeight, 5).Jpeg(encoder);
-    encoder->Release();
     printf("# %d x %d Motion JPEG, %zu bytes a picture, %d frames/s per camera, %.1f s per run\n", kWidth, kHeight,
            jpeg.size(), kFps, seconds);
 

@@ -29,6 +29,7 @@
 #include "engine/server/appc.h"
 #include "engine/server/appc_core.h"
 #include "jpeg_pattern.h"
+#include "mjpeg_bench_start.h"
 #include "mjpeg_plugin.h"
 #include "test_client.h"
 
@@ -160,21 +161,11 @@ void Run(CTestClient& client, TestServerDirector& director, int link, HWND paren
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    double seconds = argc > 1 ? atof(argv[1]) : 4.0;
-    if (seconds <= 0)
-        seconds = 4.0;
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
+    double seconds = BenchSeconds(argc, argv);
     CMjpegPlugin plugin;
-    if (!plugin.Load()) {
-        printf("kelx_video_mjpeg.dll did not load\n");
+    std::vector<BYTE> jpeg;
+    if (!StartMjpegBench(plugin, kWidth, kHeight, jpeg))
         return 1;
-    }
-    IDllBase* modules[] = {plugin.Base()};
-    BuildVideoCodecTable(modules, 1);
-    VVideoEncoder* encoder = plugin.Factory()->CreateEncoder(2, kWidth, kHeight);
-    std::vector<BYTE> jpeg = CPattern(kWidth, kHeight, 5).Jpeg(encoder);
-    encoder->Release();
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     printf("# %d x %d Motion JPEG, %zu bytes a picture, %d frames/s per camera, %.1f s per run, %lu processors\n",
