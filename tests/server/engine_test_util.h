@@ -24,6 +24,7 @@
 #include "recording_reports.h"
 #include "runtime/tasks/tarn_task_queue.h"
 #include "test_server_client.h"
+#include "uncounted_unknown.h"
 
 // One shared log of "<who>: <what>" lines, in calling order (any thread).
 class CEngineLog {
@@ -244,14 +245,8 @@ private:
 };
 
 // Counts the clean-ups the core's tick asks for; hands out no frames.
-class CCountingAllocator : public IFrameAllocator {
+class CCountingAllocator : public CUncountedUnknown<IFrameAllocator> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     IFrame* STDMETHODCALLTYPE AllocFrame(int) override { return nullptr; }
     IFrame* STDMETHODCALLTYPE CreateFrameRef(IFrame*) override { return nullptr; }
     int STDMETHODCALLTYPE GetInUseCount() override { return 0; }
