@@ -52,7 +52,14 @@ Director protocol: one command a line, words separated by blanks, bytes as hex
                                         G.722.1 frames): part = channel:first[-last][:samples[:rate[:codec]]]
                                         (defaults: 320 samples a frame, 16000 Hz, codec 15; first "-" for an
                                         empty part); count= and size<k>= put other values in the head
+  flood <seconds> <link>:<type>:<hex> ...  ok <n>: each link's messages in turn, as fast as the link takes
+                                        them, for that long; the messages sent in all
+  send-picture <link> <camera|all> <width> <height> <fixture> [count]
+                                        live key frames (Motion JPEG) of a picture file for one camera or 0..31
+  fuzz <link> <seed> <count> [fixture]  ok <n>: random messages of the link's kind (random sizes and bytes;
+                                        frames carry mutated copies of the picture file); the messages sent
   event-connect <port>                  ok <link>: connects to the client's event port
+  event-burst <port> <count>            ok <link> ...: count event links to that port, opened at once
   event-send <link> [key=value ...]     a MsgServerEvent (addressee, text_a..text_d, value_a, value_b;
                                         type= and size= make it wrong)
   archive-today                         ok <t>: the start of today, local time, in 100-ns units since 1601
