@@ -17,15 +17,7 @@
 
 namespace {
 
-std::string Hex(const std::vector<BYTE>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (BYTE b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+std::string Hex(const std::vector<BYTE>& bytes) { return HexOf(bytes.data(), bytes.size()); }
 
 std::vector<BYTE> Le32(std::vector<BYTE> bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
@@ -34,7 +26,7 @@ std::vector<BYTE> Le32(std::vector<BYTE> bytes, uint32_t value) {
 
 // "link:type:hex" for the director's flood.
 std::string Spec(int link, int type, const std::vector<BYTE>& payload) {
-    return " " + std::to_string(link) + ":" + std::to_string(type) + ":" + (payload.empty() ? "-" : Hex(payload));
+    return " " + std::to_string(link) + ":" + std::to_string(type) + ":" + Hex(payload);
 }
 
 std::vector<BYTE> Named(BYTE index, const char* name, size_t size) {
