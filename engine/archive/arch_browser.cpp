@@ -284,9 +284,7 @@ void CArchBrowser::SeekStepRun() {
     }
     if (m_player->SeekStep(camera, m_seekRequest.time, m_maskRequest.mask & m_archiveCameraMask, 0)) {
         NotifyPositionNow();
-        m_pending &= ~kPendingSeek;
-        Wake(0);
-        if (m_pending == 0) m_stateNotifier.Fire();
+        ClearPending(kPendingSeek);
     } else if (m_player->HasError()) {
         ClearPending(kPendingSeek);
     } else {
@@ -300,17 +298,13 @@ void CArchBrowser::MaskStepRun() {
     if (m_maskRequest.time == -1) m_maskRequest.time = m_player->GetPosition();
     if (m_maskRequest.time == 0) {
         // Nothing was played yet: nothing to reposition.
-        m_pending &= ~kPendingMask;
-        Wake(0);
-        if (m_pending == 0) m_stateNotifier.Fire();
+        ClearPending(kPendingMask);
         InterlockedIncrement(&g_maskSteps);
         return;
     }
     if (m_player->SeekStep(-1, m_maskRequest.time, m_maskRequest.mask & m_archiveCameraMask, 0)) {
         NotifyPositionLimited();
-        m_pending &= ~kPendingMask;
-        Wake(0);
-        if (m_pending == 0) m_stateNotifier.Fire();
+        ClearPending(kPendingMask);
     } else if (m_player->HasError()) {
         ClearPending(kPendingMask);
     } else {
