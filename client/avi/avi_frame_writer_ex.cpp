@@ -122,12 +122,10 @@ BOOL CAviFrameWriterEx::WriteFrame(IFrame* frame) {
             if (!OpenNextFile())
                 return FALSE;
         }
-        if (frame && m_activeSettings.waitKeyFrame) {
-            if (!m_videoStarted && IsAviVideoType(type)) {
-                if (!IsAviKeyType(type))
-                    return TRUE;
-                m_videoStarted = TRUE;
-            }
+        if (frame && m_activeSettings.waitKeyFrame && !m_videoStarted && IsAviVideoType(type)) {
+            if (!IsAviKeyType(type))
+                return TRUE;
+            m_videoStarted = TRUE;
         }
     }
     if (m_frameCounter > kCleanupEvery) {
