@@ -461,7 +461,8 @@ void CArchMapPainter::DrawMarkers(HDC dc, const RECT& client) {
     const int b = m_rowsBottom + 3;
     CGdiObject<HPEN> outline(CreatePen(PS_SOLID, 1, kMarkerOutline));
     for (int64_t t : m_times) {
-        const int x = XFromTime(t);
+        // The client rectangle is the one being painted: not asked for again per record.
+        const int x = ArchMap::XFromTime(m_viewFrom, m_viewTo, client.right, t);
         if (x < client.left - 2 || x > client.right + 1) continue;   // nothing of it on the window
         {
             CSelectGuard white(dc, GetStockObject(WHITE_PEN));
