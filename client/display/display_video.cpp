@@ -111,7 +111,8 @@ CDisplayVideo::CDisplayVideo(HWND window, const RECT& rect, COLORREF background,
     : m_window(window),
       m_rect(rect),
       m_background(background),
-      m_rateFormat(rateFormat ? rateFormat : ""),
+      // Checked once here: the rate is formatted on every decorated frame.
+      m_rateFormat(rateFormat && IsOneIntFormat(rateFormat) ? rateFormat : "%d"),
       m_iconWidth(0),
       m_iconHeight(0),
       m_icons(icons),
@@ -175,10 +176,9 @@ int CDisplayVideo::LineStep(int fontIndex) const {
 }
 
 std::string CDisplayVideo::FormatRate(double frameRate) const {
-    const char* format = IsOneIntFormat(m_rateFormat.c_str()) ? m_rateFormat.c_str() : "%d";
     char text[kRateTextMax + 1];
     // snprintf cuts a longer text at 49 characters.
-    snprintf(text, sizeof text, format, static_cast<int>(frameRate + 0.5));
+    snprintf(text, sizeof text, m_rateFormat.c_str(), static_cast<int>(frameRate + 0.5));
     return text;
 }
 

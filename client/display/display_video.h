@@ -127,7 +127,7 @@ protected:
     HWND m_window;
     RECT m_rect;
     COLORREF m_background;
-    std::string m_rateFormat;   // one int argument
+    std::string m_rateFormat;   // one int argument, else "%d"
     int m_iconWidth;
     int m_iconHeight;
     HBITMAP m_icons;            // attached, never deleted
