@@ -100,7 +100,6 @@ BOOL CAviFrameWriterEx::OpenNextFile() {
         m_fileSink->OnFileOpened(0, narrow.c_str(), 0, 0);
     }
     m_videoStarted = FALSE;
-    m_soundStarted = FALSE;
     return m_writer.Open(name.c_str(), m_activeSettings);
 }
 
@@ -123,14 +122,10 @@ BOOL CAviFrameWriterEx::WriteFrame(IFrame* frame) {
             if (!OpenNextFile())
                 return FALSE;
         }
-        if (frame && m_activeSettings.waitKeyFrame) {
-            if (!m_videoStarted && IsAviVideoType(type)) {
-                if (!IsAviKeyType(type))
-                    return TRUE;
-                m_videoStarted = TRUE;
-            }
-            if (!m_soundStarted && IsAviSoundType(type))
-                m_soundStarted = TRUE;
+        if (frame && m_activeSettings.waitKeyFrame && !m_videoStarted && IsAviVideoType(type)) {
+            if (!IsAviKeyType(type))
+                return TRUE;
+            m_videoStarted = TRUE;
         }
     }
     if (m_frameCounter > kCleanupEvery) {

@@ -76,7 +76,6 @@ private:
     LONG m_frameCounter = 0;
     LONG m_fileIndex = 0;
     BOOL m_videoStarted = FALSE;
-    BOOL m_soundStarted = FALSE;
     std::wstring m_path;
     IAviFileSink* m_fileSink = nullptr;     // counted
     IFrameAllocator* m_frameAllocator;      // counted

@@ -1,6 +1,5 @@
 #include "client/avi/caption_painter.h"
 
-#include "afx/gdi_guards.h"
 #include "runtime/frames/frame_utils.h"
 
 namespace {
@@ -15,6 +14,7 @@ CCaptionPainter::CCaptionPainter(IFrameAllocator* allocator) : m_allocator(alloc
         m_allocator->AddRef();
     m_font = CreateFontA(20, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
                          "Arial");
+    m_backgroundBrush.Reset(CreateSolidBrush(m_background));
     m_bitmap.Create(kWidth, kHeight);
 }
 
@@ -28,13 +28,11 @@ CCaptionPainter::~CCaptionPainter() {
 
 BOOL CCaptionPainter::Clear() {
     HDC dc = m_bitmap.GetDC();
-    if (!m_bitmap.GetBitmap() || !dc || m_bitmap.GetWidth() <= 0 || m_bitmap.GetHeight() <= 0 || !m_font)
-        return FALSE;
-    CGdiObject<HBRUSH> brush(CreateSolidBrush(m_background));
-    if (!brush)
+    if (!m_bitmap.GetBitmap() || !dc || m_bitmap.GetWidth() <= 0 || m_bitmap.GetHeight() <= 0 || !m_font ||
+        !m_backgroundBrush)
         return FALSE;
     RECT all = {0, 0, m_bitmap.GetWidth(), m_bitmap.GetHeight()};
-    FillRect(dc, &all, brush.Get());
+    FillRect(dc, &all, m_backgroundBrush.Get());
     return TRUE;
 }
 

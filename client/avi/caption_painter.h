@@ -8,6 +8,7 @@
 
 #include <tarn/frames.h>
 
+#include "afx/gdi_guards.h"
 #include "runtime/imaging/dib_section24.h"
 
 class CCaptionPainter {
@@ -15,7 +16,7 @@ public:
     enum { kWidth = 450, kHeight = 24 };
 
     // Takes a reference to the allocator; makes the font (Arial 20, bold,
-    // antialiased) and the kWidth x kHeight bitmap.
+    // antialiased), the background brush and the kWidth x kHeight bitmap.
     explicit CCaptionPainter(IFrameAllocator* allocator);
     ~CCaptionPainter();
     CCaptionPainter(const CCaptionPainter&) = delete;
@@ -39,5 +40,6 @@ private:
     HFONT m_font = nullptr;         // owned
     CDibSection24 m_bitmap;
     COLORREF m_background = 0;
+    CGdiObject<HBRUSH> m_backgroundBrush;   // of m_background; made once, not per caption
     COLORREF m_textColor = 0xFFFFFF;
 };

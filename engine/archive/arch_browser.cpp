@@ -264,42 +264,34 @@ void CArchBrowser::SeekStepRun() {
         InterlockedIncrement(&g_seekSteps);
         return;
     }
-    if (m_player->SeekStep(camera, m_seekRequest.time, m_maskRequest.mask & m_archiveCameraMask, 0)) {
-        NotifyPositionNow();
-        m_pending &= ~kPendingSeek;
-        Wake(0);
-        if (m_pending == 0) m_stateNotifier.Fire();
-    } else if (m_player->HasError()) {
-        ClearPending(kPendingSeek);
-    } else {
-        SetProgress(m_player->GetProgress());
-        Wake(g_seekSteps % kPollSpread == 0 ? kPollSoon : 0);
-    }
-    InterlockedIncrement(&g_seekSteps);
+    SeekPoll(camera, m_seekRequest.time, kPendingSeek, &g_seekSteps, true);
 }
 
 void CArchBrowser::MaskStepRun() {
     if (m_maskRequest.time == -1) m_maskRequest.time = m_player->GetPosition();
     if (m_maskRequest.time == 0) {
         // Nothing was played yet: nothing to reposition.
-        m_pending &= ~kPendingMask;
-        Wake(0);
-        if (m_pending == 0) m_stateNotifier.Fire();
+        ClearPending(kPendingMask);
         InterlockedIncrement(&g_maskSteps);
         return;
     }
-    if (m_player->SeekStep(-1, m_maskRequest.time, m_maskRequest.mask & m_archiveCameraMask, 0)) {
-        NotifyPositionLimited();
-        m_pending &= ~kPendingMask;
-        Wake(0);
-        if (m_pending == 0) m_stateNotifier.Fire();
+    SeekPoll(-1, m_maskRequest.time, kPendingMask, &g_maskSteps, false);
+}
+
+void CArchBrowser::SeekPoll(int camera, int64_t time, uint32_t pendingBit, volatile LONG* steps, bool positionNow) {
+    if (m_player->SeekStep(camera, time, m_maskRequest.mask & m_archiveCameraMask, 0)) {
+        if (positionNow)
+            NotifyPositionNow();
+        else
+            NotifyPositionLimited();
+        ClearPending(pendingBit);
     } else if (m_player->HasError()) {
-        ClearPending(kPendingMask);
+        ClearPending(pendingBit);
     } else {
         SetProgress(m_player->GetProgress());
-        Wake(g_maskSteps % kPollSpread == 0 ? kPollSoon : 0);
+        Wake(*steps % kPollSpread == 0 ? kPollSoon : 0);
     }
-    InterlockedIncrement(&g_maskSteps);
+    InterlockedIncrement(steps);
 }
 
 void CArchBrowser::MapStepRun() {

@@ -105,6 +105,11 @@ private:
     void MaskStepRun();
     void MapStepRun();
     bool PlayStepRun(int32_t state, bool* ran);
+    // One poll of the player's seek for the pending seek or camera-mask
+    // request: on success the position notifier fires (at once, or no more
+    // than every 200 ms) and pendingBit is cleared; an error clears it too;
+    // otherwise the next poll is armed, every 30th of `steps` a little later.
+    void SeekPoll(int camera, int64_t time, uint32_t pendingBit, volatile LONG* steps, bool positionNow);
 
     CCriticalSection m_lock;                 // guards everything below
     CVideoArchPlayer1* m_player;             // the embedded player

@@ -436,15 +436,9 @@ TEST_F(ArchBrowserTest, PositionNotificationsDuringPlayComeAtMostEvery200Ms) {
 }
 
 // Disconnects its server when called on the browser's timer thread.
-class CDisconnectOnTimerThread final : public ICallbackEx {
+class CDisconnectOnTimerThread final : public CUncountedUnknown<ICallbackEx> {
 public:
     CDisconnectOnTimerThread(ITarnServer* server, DWORD timerThread) : m_server(server), m_thread(timerThread) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
         if (GetCurrentThreadId() == m_thread && !InterlockedExchange(&called, 1)) m_server->Disconnect();
         return 0;

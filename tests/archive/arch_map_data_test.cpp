@@ -11,6 +11,7 @@
 #include "engine/archive/arch_map_data.h"
 #include "runtime/settings/time_utils.h"
 #include "tarn/tasks.h"
+#include "uncounted_unknown.h"
 
 namespace {
 
@@ -172,15 +173,9 @@ TEST(ArchMapData, MergesAtTheInt64ExtremesWithoutOverflow) {
 }
 
 // A callback that, when fired, tries the map's lock from another thread.
-class LockProbe : public ICallbackEx {
+class LockProbe : public CUncountedUnknown<ICallbackEx> {
 public:
     explicit LockProbe(CArchMapData* map) : m_map(map) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     LONG STDMETHODCALLTYPE Invoke(IUnknown*, LONGLONG, IUnknown*, DWORD, DWORD, DWORD, DWORD) override {
         ++fired;
         HANDLE thread = CreateThread(nullptr, 0, &Probe, m_map, 0, nullptr);

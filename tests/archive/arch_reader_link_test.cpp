@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arch_test_util.h"
+#include "test_server_client.h"
 #include "engine/archive/arch_map_reader2.h"
 #include "engine/archive/arch_media_reader20.h"
 #include "../link/server_link_fixture.h"
@@ -30,13 +31,7 @@ struct ServerFrame {
 };
 
 std::string Hex(const std::vector<BYTE>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (BYTE b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out.empty() ? "-" : out;
+    return HexOf(bytes.data(), bytes.size());
 }
 
 class ArchReaderLinkTest : public ServerLinkTest {

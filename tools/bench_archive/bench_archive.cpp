@@ -84,19 +84,8 @@ double ThreadCpuMs(HANDLE thread) {
     return ms(kernel) + ms(user);
 }
 
-template <class Done>
-bool Pump(Done done, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return done();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        PumpMessages();
-    }
-    return true;
-}
-
 void PumpFor(DWORD ms) {
-    Pump([] { return false; }, ms);
+    PumpUntil([] { return false; }, ms);
 }
 
 void PrintIntervals(const char* what, const std::vector<LONGLONG>& times, double ticksPerMs) {
@@ -173,7 +162,7 @@ int main() {
         SysFreeString(host);
         SysFreeString(user);
         SysFreeString(password);
-        if (!Pump([&] { return server->GetState() == TARN_SERVER_CONNECTED; }, 10000)) {
+        if (!PumpUntil([&] { return server->GetState() == TARN_SERVER_CONNECTED; }, 10000)) {
             printf("could not connect\n");
             return 1;
         }
@@ -198,7 +187,7 @@ int main() {
         const LONGLONG entry = view.AddView();
         view.SetFlagB(entry, FALSE);
         view.SetFlagB(entry, TRUE);
-        Pump([&] { return browser.GetCameraMask() == 1 && !facade.IsBusy(); }, 10000);
+        PumpUntil([&] { return browser.GetCameraMask() == 1 && !facade.IsBusy(); }, 10000);
         const HANDLE thread = browser.GetTimerThreadHandle();
 
         double cpu = ThreadCpuMs(thread);
@@ -210,7 +199,7 @@ int main() {
         LARGE_INTEGER a, b;
         QueryPerformanceCounter(&a);
         facade.Seek(-1, t0);
-        Pump([&] { return !facade.IsBusy(); }, 10000);
+        PumpUntil([&] { return !facade.IsBusy(); }, 10000);
         QueryPerformanceCounter(&b);
         printf("timer thread CPU, seek reply held back 500 ms:  %8.2f ms over %.0f ms\n", ThreadCpuMs(thread) - cpu,
                (b.QuadPart - a.QuadPart) / ticksPerMs);
@@ -226,22 +215,22 @@ int main() {
                                 {"fastest", &CTarnArchBrowser::PlayFastest, t0 + 140 * kStep}};
         for (const Speed& s : speeds) {
             facade.Seek(-1, t0);
-            Pump([&] { return !facade.IsBusy(); }, 10000);
+            PumpUntil([&] { return !facade.IsBusy(); }, 10000);
             PumpFor(200);
             pictures.Take();
             (facade.*s.play)();
-            Pump([&] { return facade.GetPosition() >= s.until; }, 30000);
+            PumpUntil([&] { return facade.GetPosition() >= s.until; }, 30000);
             facade.Stop();
             PrintIntervals(s.name, pictures.Take(), ticksPerMs);
         }
 
         // Across the 10-s gap (the wait is capped at 4 s), then past the end.
         facade.Seek(-1, t0 + 148 * kStep);
-        Pump([&] { return !facade.IsBusy(); }, 10000);
+        PumpUntil([&] { return !facade.IsBusy(); }, 10000);
         PumpFor(200);
         pictures.Take();
         facade.Play();
-        Pump([&] { return facade.GetPosition() >= t0 + 152 * kStep + 10 * kSecond; }, 20000);
+        PumpUntil([&] { return facade.GetPosition() >= t0 + 152 * kStep + 10 * kSecond; }, 20000);
         PumpFor(200);
         const LONGLONG before = pictures.DecodedAt(t0 + 149 * kStep);
         const LONGLONG after = pictures.DecodedAt(t0 + 150 * kStep + 10 * kSecond);
@@ -251,7 +240,7 @@ int main() {
             printf("wait across the 10-s gap: pictures missing (%s, %s)\n", before ? "seen" : "none",
                    after ? "seen" : "none");
         pictures.Take();
-        Pump([&] { return facade.GetPosition() >= t0 + 199 * kStep + 10 * kSecond; }, 20000);
+        PumpUntil([&] { return facade.GetPosition() >= t0 + 199 * kStep + 10 * kSecond; }, 20000);
         PumpFor(300);
         cpu = ThreadCpuMs(thread);
         QueryPerformanceCounter(&a);

@@ -234,6 +234,7 @@ class Archive:
         per = bins // 10 + 1
         parts = []
         cams = sorted(self.cameras.values(), key=lambda c: c.camera)
+        starts = sorted(t for cam in cams for t in cam.recording_starts())
         for p in range(10):
             part_from = start + div_trunc((end - start) * p, 10)
             part_to = start + div_trunc((end - start) * (p + 1), 10)
@@ -252,8 +253,7 @@ class Archive:
                 for kind in arrays:
                     arrays[kind].append(masks[kind])
             last = p == 9
-            times = sorted(t for cam in cams for t in cam.recording_starts()
-                           if part_from <= t < part_to or (last and t == part_to))
+            times = [t for t in starts if part_from <= t < part_to or (last and t == part_to)]
             parts.append(dict(request_start=start, request_end=end, part_start=part_from, part_end=part_to,
                               wide=wide, per=per, arrays=arrays, times=times))
         return parts
@@ -309,8 +309,8 @@ class Archive:
         taken = session.stream[:count]
         if consume:
             del session.stream[:count]
+        rest = session.stream if consume else session.stream[count:]
         for k, f in enumerate(taken):
-            rest = session.stream if consume else session.stream[count:]
             following = taken[k + 1] if k + 1 < len(taken) else (rest[0] if rest else None)
             marker = MARKER_REFILL if k == len(taken) - 1 else 0
             out.append(w.frame(1004, self.frame_payload(f, sequence, following.time if following else 0, marker)))
