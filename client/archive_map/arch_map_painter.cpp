@@ -70,16 +70,11 @@ CArchMapPainter::~CArchMapPainter() {
     if (m_cache) DeleteObject(m_cache);
     if (m_axisBitmap) DeleteObject(m_axisBitmap);
     if (m_uiQueue) m_uiQueue->Release();
-    if (m_sink) m_sink->Release();
+    m_sink.Reset();
 }
 
 BOOL CArchMapPainter::SetEventSink(IUnknown* view, IWindowEventSink* sink) {
-    m_view = view;
-    if (sink != m_sink) {
-        if (sink) sink->AddRef();
-        if (m_sink) m_sink->Release();
-        m_sink = sink;
-    }
+    m_sink.Set(view, sink);
     return TRUE;
 }
 
@@ -223,20 +218,10 @@ void CArchMapPainter::ArmTracking() {
 }
 
 LRESULT CArchMapPainter::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_sink) {
-        const DWORD position = GetMessagePos();
-        WINDOW_EVENT record = {m_hWnd, message, wParam, lParam, GetTickCount(), GET_X_LPARAM(position),
-                               GET_Y_LPARAM(position)};
-        // The sink may drop its last reference to itself while it runs.
-        IWindowEventSink* sink = m_sink;
-        sink->AddRef();
-        const BOOL consumed = sink->OnWindowMessage(m_view, &record);
-        sink->Release();
-        if (consumed) {
-            // The window's own clean-up runs whatever the sink did.
-            if (message == WM_DESTROY || message == WM_NCDESTROY) HandleMessage(message, wParam, lParam);
-            return 0;
-        }
+    if (m_sink.Offer(m_hWnd, message, wParam, lParam)) {
+        // The window's own clean-up runs whatever the sink did.
+        if (message == WM_DESTROY || message == WM_NCDESTROY) HandleMessage(message, wParam, lParam);
+        return 0;
     }
     return HandleMessage(message, wParam, lParam);
 }
@@ -461,7 +446,8 @@ void CArchMapPainter::DrawMarkers(HDC dc, const RECT& client) {
     const int b = m_rowsBottom + 3;
     CGdiObject<HPEN> outline(CreatePen(PS_SOLID, 1, kMarkerOutline));
     for (int64_t t : m_times) {
-        const int x = XFromTime(t);
+        // The client rectangle is the one being painted: not asked for again per record.
+        const int x = ArchMap::XFromTime(m_viewFrom, m_viewTo, client.right, t);
         if (x < client.left - 2 || x > client.right + 1) continue;   // nothing of it on the window
         {
             CSelectGuard white(dc, GetStockObject(WHITE_PEN));

@@ -25,6 +25,7 @@
 #include "client/archive_map/arch_map_geometry.h"
 #include "client/archive_map/custom_tool_tip.h"
 #include "client/factory/tarn_sdk_resources.h"
+#include "client/window/window_event_sink_slot.h"
 #include "runtime/app/object_block.h"
 
 class CArchMapPainter : public CWnd, public CUnknownObject<CArchMapPainter, ICallbackEx> {
@@ -105,8 +106,7 @@ private:
 
     IArchMapBrowser* m_browser;
     ITaskQueue* m_uiQueue;              // one reference
-    IUnknown* m_view = nullptr;         // the owning view, handed to the sink
-    IWindowEventSink* m_sink = nullptr; // one reference
+    CWindowEventSinkSlot m_sink;        // the host's sink and the owning view it is told of
     int64_t m_positionTime = 0;
     int64_t m_viewFrom = 0;
     int64_t m_viewTo = 0;

@@ -55,9 +55,7 @@ CVideoWindow::~CVideoWindow() {
     delete m_displayFactory;
     m_displayFactory = nullptr;
     m_callbacks.reset();
-    if (m_eventSink)
-        m_eventSink->Release();
-    m_eventSink = nullptr;
+    m_eventSink.Reset();
     // Bitmaps that never reached the surface.
     if (m_builtInIcons)
         DeleteObject(m_builtInIcons);
@@ -66,15 +64,7 @@ CVideoWindow::~CVideoWindow() {
 }
 
 BOOL CVideoWindow::SetEventSink(IUnknown* viewId, IWindowEventSink* sink) {
-    m_viewId = viewId;
-    if (sink != m_eventSink) {
-        if (sink)
-            sink->AddRef();
-        IWindowEventSink* old = m_eventSink;
-        m_eventSink = sink;
-        if (old)
-            old->Release();
-    }
+    m_eventSink.Set(viewId, sink);
     return TRUE;
 }
 
@@ -234,21 +224,11 @@ int CVideoWindow::ChannelAt(LPARAM point) const {
 }
 
 LRESULT CVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_eventSink) {
-        const DWORD position = GetMessagePos();
-        WINDOW_EVENT record = {m_hWnd, message, wParam, lParam, GetTickCount(), GET_X_LPARAM(position),
-                               GET_Y_LPARAM(position)};
-        // The sink may drop the last reference to itself while it runs.
-        IWindowEventSink* sink = m_eventSink;
-        sink->AddRef();
-        const BOOL consumed = sink->OnWindowMessage(m_viewId, &record);
-        sink->Release();
-        if (consumed) {
-            // The window's own registrations must go whatever the sink did.
-            if (message == WM_DESTROY || message == WM_NCDESTROY)
-                CDialog::WindowProc(message, wParam, lParam);
-            return 0;
-        }
+    if (m_eventSink.Offer(m_hWnd, message, wParam, lParam)) {
+        // The window's own registrations must go whatever the sink did.
+        if (message == WM_DESTROY || message == WM_NCDESTROY)
+            CDialog::WindowProc(message, wParam, lParam);
+        return 0;
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -24,6 +24,7 @@
 
 #include "afx/afx_dialog.h"
 #include "client/display/display_cell_map.h"
+#include "client/window/window_event_sink_slot.h"
 #include "engine/server/block_unknown.h"
 
 class CAppcCore;
@@ -103,8 +104,7 @@ private:
     CDisplaySurface* m_surface = nullptr;  // owned
     CDisplayFactory* m_displayFactory = nullptr;   // owned
     CDisplayCellMap m_cellMap;             // the surface's cell map as last applied
-    IUnknown* m_viewId = nullptr;          // passed to the sink with every message
-    IWindowEventSink* m_eventSink = nullptr;   // counted
+    CWindowEventSinkSlot m_eventSink;      // the host's sink and the view it is told of
     int m_dragSource = -1;                 // channel being dragged, -1 for none
     std::unique_ptr<CALLBACK_1[]> m_callbacks;   // 512 once OnInitDialog ran, by channel
     bool m_wired = false;                  // OnInitDialog registered; WM_DESTROY has not removed yet
