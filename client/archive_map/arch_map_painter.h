@@ -24,7 +24,7 @@
 #include "client/archive_map/arch_map_browser.h"
 #include "client/archive_map/arch_map_geometry.h"
 #include "client/archive_map/custom_tool_tip.h"
-#include "client/tarn_sdk_resources.h"
+#include "client/factory/tarn_sdk_resources.h"
 #include "client/window/window_event_sink_slot.h"
 #include "runtime/app/object_block.h"
 

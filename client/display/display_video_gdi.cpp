@@ -146,3 +146,26 @@ const wchar_t* STDMETHODCALLTYPE CDisplayVideoGDI::GetDescription() {
 RECT* STDMETHODCALLTYPE CDisplayVideoGDI::GetCellRect(RECT* out, int channel) {
     return m_cellMap.GetCameraRect(out, channel);
 }
+
+void CDisplayVideoGDI::DrawZone(HDC dc, const RECT* zone, BOOL flag, const RECT* cell) {
+    const RECT units = {0, 0, 1000, 1000};
+    RECT r;
+    MapRect(&r, zone->left, zone->top, zone->right, zone->bottom, &units, cell);
+    RECT s = r;
+    if (r.top <= r.bottom - 10)
+        s.top = r.bottom - 10;
+    if (r.left <= r.right - 10)
+        s.left = r.right - 10;
+    CGdiObject<HBRUSH> brush(CreateSolidBrush(flag ? 0x0000FF : 0x00FF00));
+    if (!brush)
+        return;
+    FrameRect(dc, &r, brush.Get());
+    if (r.bottom >= r.top + 10)
+        r.bottom = r.top + 10;
+    if (flag) {
+        FillRect(dc, &r, brush.Get());
+        FrameRect(dc, &s, brush.Get());
+    } else {
+        FrameRect(dc, &r, brush.Get());
+    }
+}

@@ -5,9 +5,12 @@
 // top-left corner and copied to the window with BitBlt.
 #pragma once
 
+#include <vector>
+
 #include "client/display/display_cell_map.h"
 #include "client/display/display_video.h"
 #include "runtime/app/object_block.h"
+#include "runtime/imaging/cell_mask.h"
 #include "runtime/imaging/image_scaler.h"
 
 class CDisplayVideoGDI : public CUnknownObject<CDisplayVideoGDI, CDisplayVideo> {
@@ -30,6 +33,14 @@ public:
     const wchar_t* STDMETHODCALLTYPE GetDescription() override;   // L"Display type: GDI(slowest)"
     RECT* STDMETHODCALLTYPE GetCellRect(RECT* out, int channel) override;
 
+    // One zone of a cell: a rectangle in units of 0..1000 of the cell,
+    // red with a filled top strip when flagged, else green.
+    struct Zone {
+        RECT rect;
+        BOOL flag;
+    };
+    static void DrawZone(HDC dc, const RECT* zone, BOOL flag, const RECT* cell);
+
     const CDisplayCellMap& CellMap() const { return m_cellMap; }
     HDC GetMemoryDc() const { return m_memoryDc; }
 
@@ -44,4 +55,8 @@ private:
     BITMAPINFOHEADER m_header;
     CImageScaler m_scaler;
     CDisplayCellMap m_cellMap;
+    // Held for the zone and mask painting; nothing adds a zone or enables the
+    // mask, so neither is drawn.
+    std::vector<Zone> m_zones;
+    CCellMask m_cellMask;
 };

@@ -3,7 +3,7 @@
 #include "afx/module_state.h"
 #include "client/display/display_surface.h"
 #include "client/display/view_adjust.h"
-#include "client/tarn_sdk_resources.h"
+#include "client/factory/tarn_sdk_resources.h"
 
 CTarnView::CTarnView(ITarnClient* client, CAppcCore* core, HWND parent, int displayType, HBITMAP icons)
     : m_client(client), m_window(core, displayType, icons) {

@@ -9,7 +9,7 @@
 #include "client/display/display_pattern_list.h"
 #include "client/display/display_surface.h"
 #include "client/display/pattern_file.h"
-#include "client/tarn_sdk_resources.h"
+#include "client/factory/tarn_sdk_resources.h"
 #include "engine/camera/appc_core_video.h"
 #include "engine/camera/appc_core_video_camera.h"
 #include "engine/camera/camera_state.h"

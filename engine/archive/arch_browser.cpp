@@ -146,41 +146,23 @@ void CArchBrowser::SetPlayState(int32_t state) {
     Wake(0);
 }
 
+void CArchBrowser::EnterPlayState(int32_t state) {
+    CCriticalSectionLock hold(m_lock);
+    SetPlayState(state);
+}
+
 void STDMETHODCALLTYPE CArchBrowser::Stop() {
     CCriticalSectionLock hold(m_lock);
     SetPlayState(kStopped);
     NotifyPositionNow();
 }
 
-void STDMETHODCALLTYPE CArchBrowser::Play() {
-    CCriticalSectionLock hold(m_lock);
-    SetPlayState(kPlay);
-}
-
-void STDMETHODCALLTYPE CArchBrowser::PlayDoubleSpeed() {
-    CCriticalSectionLock hold(m_lock);
-    SetPlayState(kDoubleSpeed);
-}
-
-void STDMETHODCALLTYPE CArchBrowser::PlayFastest() {
-    CCriticalSectionLock hold(m_lock);
-    SetPlayState(kFastest);
-}
-
-void STDMETHODCALLTYPE CArchBrowser::PlayReverse() {
-    CCriticalSectionLock hold(m_lock);
-    SetPlayState(kReverse);
-}
-
-void STDMETHODCALLTYPE CArchBrowser::StepForward() {
-    CCriticalSectionLock hold(m_lock);
-    SetPlayState(kStepForward);
-}
-
-void STDMETHODCALLTYPE CArchBrowser::StepBack() {
-    CCriticalSectionLock hold(m_lock);
-    SetPlayState(kStepBack);
-}
+void STDMETHODCALLTYPE CArchBrowser::Play() { EnterPlayState(kPlay); }
+void STDMETHODCALLTYPE CArchBrowser::PlayDoubleSpeed() { EnterPlayState(kDoubleSpeed); }
+void STDMETHODCALLTYPE CArchBrowser::PlayFastest() { EnterPlayState(kFastest); }
+void STDMETHODCALLTYPE CArchBrowser::PlayReverse() { EnterPlayState(kReverse); }
+void STDMETHODCALLTYPE CArchBrowser::StepForward() { EnterPlayState(kStepForward); }
+void STDMETHODCALLTYPE CArchBrowser::StepBack() { EnterPlayState(kStepBack); }
 
 int64_t STDMETHODCALLTYPE CArchBrowser::GetMapFrom() {
     CCriticalSectionLock hold(m_lock);

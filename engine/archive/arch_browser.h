@@ -97,6 +97,8 @@ private:
     void NotifyPositionLimited();
     void NotifyPositionNow();
     void SetPlayState(int32_t state);
+    // SetPlayState under the browser lock, for the host's play operations.
+    void EnterPlayState(int32_t state);
     void OnPlayError(int camera, int64_t time);
     // Steps; each returns whether a play step delivered a frame.
     void SeekStepRun();

@@ -67,14 +67,6 @@ inline void Yuy2Step(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
 
 }  // namespace
 
-void Yuy2Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width) {
-    int x = 0;
-    for (; x + 32 <= width; x += 32)
-        Yuy2Step(y + x, y + x, u + x / 2, v + x / 2, dst + 2 * x, dst + 2 * x);
-    if (x < width)
-        Yuy2Row_SSE2(y + x, u + x / 2, v + x / 2, dst + 2 * x, width - x);
-}
-
 void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3], uint8_t* dst,
                     int dstStep, int width, int height) {
     for (int j = 0; j + 1 < height; j += 2) {

@@ -48,15 +48,8 @@ void abi_arch_map_view_suite(void) {
               ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &out, 0, (HWND)0x1234), 1);
     CHECK_PTR("... no view", out, NULL);
     CHECK_INT("CreateArchMapView(3) (4)", ((CreateArchMapView)ABI_SLOT(client, C_ARCH_MAP_VIEW))(client, &view, 3, parent), 1);
-    CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
-    if (!view || view == SENTINEL) {
-        abi_view_host_abandon(&host);
+    if (!abi_check_view_made(&host, view, &iid_arch_map_view, "ITarnArchMapView"))
         return;
-    }
-    CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
-    ABI_RELEASE(view);
-    CHECK_QUERY("QI ITarnArchMapView", view, &iid_arch_map_view, ABI_S_OK, view);
-    CHECK_INT("Release of the query's reference", ABI_RELEASE(view), 1);
 
     hwnd = (HWND)((GetPointer)ABI_SLOT(view, M_HWND))(view);
     CHECK_TRUE("GetHwnd (3): a window", IsWindow(hwnd));

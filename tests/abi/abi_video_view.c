@@ -45,15 +45,8 @@ void abi_video_view_suite(void) {
     parent = host.parent;
     CHECK_INT("CreateVideoView (3)",
               ((CreateVideoView)ABI_SLOT(client, C_VIDEO_VIEW))(client, &view, parent, 5, NULL), 1);
-    CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
-    if (!view || view == SENTINEL) {
-        abi_view_host_abandon(&host);
+    if (!abi_check_view_made(&host, view, &iid_video_view, "ITarnVideoView"))
         return;
-    }
-    CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
-    ABI_RELEASE(view);
-    CHECK_QUERY("QI ITarnVideoView", view, &iid_video_view, ABI_S_OK, view);
-    CHECK_INT("Release of the query's reference", ABI_RELEASE(view), 1);
 
     hwnd = (HWND)((GetPointer)ABI_SLOT(view, V_HWND))(view);
     CHECK_TRUE("GetHwnd (3): a window", IsWindow(hwnd));

@@ -62,6 +62,21 @@ void abi_view_host_close(AbiViewHost* host) {
     abi_free_client_services(host->services);
 }
 
+int abi_check_view_made(AbiViewHost* host, void* view, const AbiGuid* iid, const char* name) {
+    char what[64];
+    CHECK_TRUE("... a view", view != NULL && view != SENTINEL);
+    if (!view || view == SENTINEL) {
+        abi_view_host_abandon(host);
+        return 0;
+    }
+    CHECK_QUERY("QI IUnknown", view, &abi_iid_unknown, ABI_S_OK, view);
+    ABI_RELEASE(view);
+    snprintf(what, sizeof what, "QI %s", name);
+    CHECK_QUERY(what, view, iid, ABI_S_OK, view);
+    CHECK_INT("Release of the query's reference", ABI_RELEASE(view), 1);
+    return 1;
+}
+
 typedef int32_t(ABI_CALL* SetSinkSlot)(void* self, void* sink);
 
 void abi_check_view_sink(void* view, int setSinkSlot, const char* setSinkName, HWND hwnd, AbiSink* sink) {

@@ -58,6 +58,11 @@ void abi_view_host_abandon(AbiViewHost* host);
  * services. */
 void abi_view_host_close(AbiViewHost* host);
 
+/* Checks a creator handed out a view answering IUnknown and its own IID
+ * (name names it in the messages); 1 when it did. On 0 the host is
+ * abandoned. */
+int abi_check_view_made(AbiViewHost* host, void* view, const AbiGuid* iid, const char* name);
+
 /* Gives the view the sink through its SetEventSink slot and checks the view
  * holds it and hands it a message of the host's, with the view's own
  * interface and window. */

@@ -207,10 +207,15 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
         const DWORD start = GetTickCount();
         const DWORD runMs = static_cast<DWORD>(RunSeconds()) * 1000;
         // The run lasts its time and, on a machine slowed by other work, goes on
-        // until the window thread has made its steps, up to three times as long.
+        // until every kind of thread has done its share (the window thread its
+        // steps, the frame threads and writers their thousand calls), up to
+        // three times as long.
+        const auto sharesDone = [&] {
+            return shared.uiSteps > MinWindowSteps() && shared.frames > 1000 && shared.writes > 1000;
+        };
         for (;;) {
             const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= 3 * runMs || (elapsed >= runMs && shared.uiSteps > MinWindowSteps())) break;
+            if (elapsed >= 3 * runMs || (elapsed >= runMs && sharesDone())) break;
             const int step = static_cast<int>(random() % 14);
             const int channel = static_cast<int>(random() % kChannels);
             switch (step) {

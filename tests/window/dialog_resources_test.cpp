@@ -10,7 +10,7 @@
 
 #include "afx/afx_dialog.h"
 #include "afx/module_state.h"
-#include "client/tarn_sdk_resources.h"
+#include "client/factory/tarn_sdk_resources.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Resource numbers of tarn_sdk.dll (client/tarn_sdk.rc). The numbers are
+// Resource numbers of tarn_sdk.dll (client/factory/tarn_sdk.rc). The numbers are
 // part of the library's contract with its own windows: they must not change.
 #pragma once
 
