@@ -56,17 +56,19 @@ void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t
     const int r = order == kOrderBgr ? 2 : 0;  // byte of R in a pixel; B is at 2 - r
     const int b = 2 - r;
     for (int i = 0; i < width / 2; ++i) {
-        const uint8_t* p = rgb0 + 6 * i;
-        const uint8_t* q = rgb1 + 6 * i;
-        y0[2 * i] = static_cast<uint8_t>((kYr * p[r] + kYg * p[1] + kYb * p[b]) >> 16);
-        y0[2 * i + 1] = static_cast<uint8_t>((kYr * p[3 + r] + kYg * p[4] + kYb * p[3 + b]) >> 16);
-        y1[2 * i] = static_cast<uint8_t>((kYr * q[r] + kYg * q[1] + kYb * q[b]) >> 16);
-        y1[2 * i + 1] = static_cast<uint8_t>((kYr * q[3 + r] + kYg * q[4] + kYb * q[3 + b]) >> 16);
-        int sr = p[r] + p[3 + r] + q[r] + q[3 + r];
-        int sg = p[1] + p[4] + q[1] + q[4];
-        int sb = p[b] + p[3 + b] + q[b] + q[3 + b];
-        u[i] = Clip255(128 + ((kUr * sr + kUg * sg + kUb * sb + kUvRound) >> kUvShift));
-        v[i] = Clip255(128 + ((kVr * sr + kVg * sg + kVb * sb + kUvRound) >> kUvShift));
+        const uint8_t* px[4] = {rgb0 + 6 * i, rgb0 + 6 * i + 3, rgb1 + 6 * i, rgb1 + 6 * i + 3};
+        uint8_t* luma[4] = {y0 + 2 * i, y0 + 2 * i + 1, y1 + 2 * i, y1 + 2 * i + 1};
+        int sumB = 0, sumR = 0, sumYq = 0;
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* p = px[k];
+            int y256 = kYr * p[r] + kYg * p[1] + kYb * p[b];
+            *luma[k] = static_cast<uint8_t>((y256 + kYRound) >> kYShift);
+            sumYq += (y256 + kYqRound) >> kYqShift;
+            sumB += p[b];
+            sumR += p[r];
+        }
+        u[i] = Clip255(128 + ((kUScale * (4 * sumB - sumYq) + kUvRound) >> kUvShift));
+        v[i] = Clip255(128 + ((kVScale * (4 * sumR - sumYq) + kUvRound) >> kUvShift));
     }
 }
 

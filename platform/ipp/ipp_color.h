@@ -23,11 +23,13 @@ IppStatus ConvertYv12ToYuy2(const uint8_t* const src[3], const int srcStep[3], u
 IppStatus ConvertYuv420ToBgr24(const uint8_t* const src[3], const int srcStep[3], uint8_t* dst, int dstStep,
                                IppSize roi);
 
-// Packed R, G, B (top-down) to 4:2:0 (planes Y, U, V):
-//   Y = (19595 R + 38470 G + 7471 B) >> 16
-// and from the means R, G, B of each 2 x 2 block, with Y of those means:
+// Packed R, G, B (top-down) to 4:2:0 (planes Y, U, V), BT.601 full range:
+//   Y = (77 R + 150 G + 29 B + 128) >> 8
+// and from each 2 x 2 block's mean B, R and mean luma Y (before rounding):
 //   U = 0.492 (B - Y) + 128   V = 0.877 (R - Y) + 128
-// computed from the block sums in 1/65536 units (half up) and clipped to 0..255.
+// in fixed point as ipp_color_coefs.h gives it (rounded to nearest), clipped
+// to 0..255. Every result is within one level of the exact value of 0.299 R
+// + 0.587 G + 0.114 B and of U, V from it.
 // A negative srcStep reads the rows upwards from src (src addresses picture
 // row 0: pass the last row of a bottom-up bitmap).
 IppStatus ConvertRgb24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3],

@@ -120,73 +120,61 @@ void Bgr24Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t
 
 namespace {
 
-inline __m256i Luma8(__m256i rg, __m256i bg) {
-    const __m256i cRG = _mm256_set1_epi32(kYr | ((kYg / 2) << 16));
-    const __m256i cBG = _mm256_set1_epi32(kYb | ((kYg / 2) << 16));
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, cRG), _mm256_madd_epi16(bg, cBG)), 16);
+// 77 R + 150 G + 29 B of 16 pixels (16-bit, unsigned) from the B, G, R, G
+// bytes of pixels 0..3 | 8..11 and 4..7 | 12..15: see Luma256 of the SSSE3
+// rows. The result is in pixel order.
+inline __m256i Luma256(__m256i bgrgA, __m256i bgrgB) {
+    const __m256i c = _mm256_set1_epi32(kYb | (kYgWithB << 8) | (kYr << 16) | (kYgWithR << 24));
+    return _mm256_hadd_epi16(_mm256_maddubs_epi16(bgrgA, c), _mm256_maddubs_epi16(bgrgB, c));
 }
 
-// Sums of horizontal pixel pairs of two registers of 16-bit (x, G) pairs:
-// lo holds pixels 0..3 | 8..11, hi pixels 4..7 | 12..15. Result: the sums of
-// blocks (2k, 2k + 1) in the order 0, 2, 1, 3 | 4, 6, 5, 7.
-inline __m256i PairSums(__m256i lo, __m256i hi) {
-    __m256i a = _mm256_add_epi16(lo, _mm256_srli_epi64(lo, 32));
-    __m256i b = _mm256_add_epi16(hi, _mm256_srli_epi64(hi, 32));
-    return _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
-}
-
-// 128 + (cr R + cg G + cb B + round) >> 16 of eight block sums; the 128 is
-// a multiple of 65536 inside the shift.
-inline __m256i Chroma8(__m256i rg, __m256i bg, int cr, int cg, int cb) {
-    const __m256i cRG = _mm256_set1_epi32((cr & 0xffff) | (cg << 16));
-    const __m256i cB = _mm256_set1_epi32(cb & 0xffff);
-    __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(rg, cRG), _mm256_madd_epi16(bg, cB));
-    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(kUvRound + (128 << kUvShift))), kUvShift);
+// (x + 2^(n-1)) >> n of unsigned words.
+inline __m256i RoundShift(__m256i x, int n) {
+    return _mm256_avg_epu16(_mm256_srli_epi16(x, n - 1), _mm256_setzero_si256());
 }
 
 }  // namespace
 
 void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
                      uint8_t* u, uint8_t* v, int width, int order) {
-    const __m256i mRG = Broadcast(kPairTables[order][0].rg);
-    const __m256i mBG = Broadcast(kPairTables[order][0].bg);
+    const __m256i lumaA = Broadcast(kLumaBytes[order][0].m);
+    const __m256i blockA = Broadcast(kBlockBytes[order][0].m);
     // For the register whose upper half is loaded 4 bytes early (see below).
-    const __m256i mRGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].rg),
-                                 reinterpret_cast<const uint8_t*>(kPairTables[order][1].rg));
-    const __m256i mBGEnd = Load2(reinterpret_cast<const uint8_t*>(kPairTables[order][0].bg),
-                                 reinterpret_cast<const uint8_t*>(kPairTables[order][1].bg));
-    // Block order 0, 2, 1, 3 of each half back to 0..3 (U and V bytes).
-    const __m256i blockOrder = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5,
-                                           7, 8, 10, 9, 11, 12, 14, 13, 15);
+    const __m256i lumaB = Load2(reinterpret_cast<const uint8_t*>(kLumaBytes[order][0].m),
+                                reinterpret_cast<const uint8_t*>(kLumaBytes[order][1].m));
+    const __m256i blockB = Load2(reinterpret_cast<const uint8_t*>(kBlockBytes[order][1].m),
+                                 reinterpret_cast<const uint8_t*>(kBlockBytes[order][2].m));
+    // U0 V0 U1 V1 .. of each half to U0..3 V0..3.
+    const __m256i uvOrder = _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3,
+                                             5, 7, 8, 10, 12, 14, 9, 11, 13, 15);
     int x = 0;
     // Sixteen pixels (48 bytes) of each row a step: halves hold pixels 0..3 |
-    // 8..11 and 4..7 | 12..15, so that the packs come out in order. Pixels
+    // 8..11 and 4..7 | 12..15, so that the results come out in order. Pixels
     // 12..15 are loaded from bytes 32..47, so nothing past the pixels is read.
-    // Each row's pairs go to its luma (stored at once) and into the block
-    // sums, which keeps few registers live (eight on 32-bit x86).
     for (; x + 16 <= width; x += 16) {
-        __m256i rg0, bg0, rg1, bg1;
+        __m256i luma[2];
+        __m256i yq = _mm256_setzero_si256(), br = _mm256_setzero_si256();
         for (int row = 0; row < 2; ++row) {
             const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
-            __m256i g0 = Load2(p, p + 24), g1 = Load2(p + 12, p + 32);
-            __m256i rgA = _mm256_shuffle_epi8(g0, mRG), bgA = _mm256_shuffle_epi8(g0, mBG);
-            __m256i rgB = _mm256_shuffle_epi8(g1, mRGEnd), bgB = _mm256_shuffle_epi8(g1, mBGEnd);
-            __m256i y16 = _mm256_packs_epi32(Luma8(rgA, bgA), Luma8(rgB, bgB));  // 0..7 | 8..15
-            __m256i y8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(y16, y16), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>((row ? y1 : y0) + x), _mm256_castsi256_si128(y8));
-            if (row == 0) {
-                rg0 = rgA, bg0 = bgA, rg1 = rgB, bg1 = bgB;
-            } else {
-                rg0 = _mm256_add_epi16(rg0, rgA), bg0 = _mm256_add_epi16(bg0, bgA);
-                rg1 = _mm256_add_epi16(rg1, rgB), bg1 = _mm256_add_epi16(bg1, bgB);
-            }
+            __m256i a = Load2(p, p + 24), b = Load2(p + 12, p + 32);
+            __m256i y256 = Luma256(_mm256_shuffle_epi8(a, lumaA), _mm256_shuffle_epi8(b, lumaB));
+            luma[row] = RoundShift(y256, kYShift);
+            yq = _mm256_add_epi16(yq, RoundShift(y256, kYqShift));
+            // Blocks 0..3 | 4..7: B, B, R, R bytes of each, summed in pairs.
+            __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(a, blockA), _mm256_shuffle_epi8(b, blockB));
+            br = _mm256_add_epi16(br, _mm256_maddubs_epi16(pairs, _mm256_set1_epi8(1)));
         }
+        // Rows 0 | 1 after the permute.
+        __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(ys));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(ys, 1));
 
-        __m256i rg = PairSums(rg0, rg1), bg = PairSums(bg0, bg1);
-        __m256i uu = Chroma8(rg, bg, kUr, kUg, kUb);  // blocks 0, 2, 1, 3 | 4, 6, 5, 7
-        __m256i vv = Chroma8(rg, bg, kVr, kVg, kVb);
-        __m256i uv = _mm256_packs_epi32(uu, vv);   // U, V (16-bit) per half
-        uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), blockOrder);  // bytes: U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
+        // Per block (32-bit lane): sum(Yq) in both words, against 4 sum(B), 4 sum(R).
+        __m256i sq = _mm256_madd_epi16(yq, _mm256_set1_epi16(1));
+        __m256i d = _mm256_sub_epi16(_mm256_slli_epi16(br, 2), _mm256_or_si256(sq, _mm256_slli_epi32(sq, 16)));
+        __m256i uv = _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
+        uv = _mm256_add_epi16(uv, _mm256_set1_epi16(128));
+        uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
         __m128i uvLow = _mm256_castsi256_si128(uv);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), uvLow);

@@ -13,22 +13,33 @@ constexpr int kBu = 16646;
 constexpr int kChromaShift = 13;
 constexpr int kChromaRound = 1 << (kChromaShift - 1);
 
-// R, G, B to Y: 0.299, 0.587, 0.114 in 1/65536 units, truncated.
-constexpr int kYr = 19595;
-constexpr int kYg = 38470;
-constexpr int kYb = 7471;
+// R, G, B to Y: 0.299, 0.587, 0.114 in 1/256 units (76.5, 150.3, 29.2),
+// rounded to the nearest with the sum kept at 256 so that white stays 255:
+//   Y = (77 R + 150 G + 29 B + 128) >> 8
+// The vector rows take these from byte products (pmaddubsw), two pairs per
+// pixel, each of whose coefficient sums is at most 128 so that no pair sum
+// passes 32767: 29 B + 99 G and 77 R + 51 G.
+constexpr int kYr = 77;
+constexpr int kYg = 150;
+constexpr int kYb = 29;
+constexpr int kYgWithB = 99;  // the part of kYg paired with B
+constexpr int kYgWithR = kYg - kYgWithB;
+constexpr int kYShift = 8;
+constexpr int kYRound = 1 << (kYShift - 1);
+static_assert(kYr + kYg + kYb == 256, "white must give 255");
+static_assert(kYb + kYgWithB <= 128 && kYr + kYgWithR <= 128, "byte product pairs must not saturate");
 
-// U = 0.492 (B - Y) + 128 and V = 0.877 (R - Y) + 128 with Y as above, written
-// out per colour and scaled to 1/16384 units so that, applied to 2 x 2 block
-// sums (4 x the mean), the result is in 1/65536 units:
-//   U: -0.492 x 19595/4 = -2410.2, -0.492 x 38470/4 = -4731.8, 0.492 x 58065/4 = 7142.0
-//   V: 0.877 x 45941/4 = 10072.6, -0.877 x 38470/4 = -8434.5, -0.877 x 7471/4 = -1638.0
-// Each triple sums to 0, so grey gives exactly 128.
-constexpr int kUr = -2410;
-constexpr int kUg = -4732;
-constexpr int kUb = 7142;
-constexpr int kVr = 10073;
-constexpr int kVg = -8435;
-constexpr int kVb = -1638;
-constexpr int kUvShift = 16;
+// U = 0.492 (B - Y) + 128 and V = 0.877 (R - Y) + 128 of each 2 x 2 block,
+// from the block's sums of B and R and the sum of its four luma values in
+// quarter levels, each Yq = (77 R + 150 G + 29 B + 32) >> 6 (Y above before
+// its rounding, to 1/4):
+//   dB = 4 sum(B) - sum(Yq)   dR = 4 sum(R) - sum(Yq)   (16 x the mean difference)
+//   U = 128 + ((kUScale dB + 16384) >> 15)   V = 128 + ((kVScale dR + 16384) >> 15)
+// clipped to 0..255, with 0.492 / 16 x 32768 = 1007.6 and 0.877 / 16 x 32768
+// = 1796.1 (the multiply and rounding of pmulhrsw). Grey gives exactly 128.
+constexpr int kYqShift = 6;
+constexpr int kYqRound = 1 << (kYqShift - 1);
+constexpr int kUScale = 1008;
+constexpr int kVScale = 1796;
+constexpr int kUvShift = 15;
 constexpr int kUvRound = 1 << (kUvShift - 1);

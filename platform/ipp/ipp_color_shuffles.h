@@ -25,31 +25,50 @@ constexpr InterleaveTable MakeInterleave() {
     return t;
 }
 
-// Four 24-bit pixels (12 bytes) to 16-bit pairs (R, G) and (B, G); `r` is
-// the byte of R in a pixel (0 for R, G, B order, 2 for B, G, R). With shift 4
-// the pixels are bytes 4..15 of the register (a load that ends at the pixels'
-// end, so it never reads past a row).
-struct PairTable {
-    alignas(16) int8_t rg[16];
-    alignas(16) int8_t bg[16];
+// One pshufb table.
+struct ByteTable {
+    alignas(16) int8_t m[16];
 };
 
-constexpr PairTable MakePairs(int r, int shift) {
-    PairTable t{};
+// Four 24-bit pixels (12 bytes from byte `shift` of the register) to the
+// bytes B, G, R, G of each, for the luma's byte products (pmaddubsw: B, G
+// and R, G pairs). `r` is the byte of R in a pixel (0 for R, G, B order, 2
+// for B, G, R). With shift 4 the pixels are bytes 4..15 of a load that ends
+// at the pixels' end, so it never reads past a row.
+constexpr ByteTable MakeLumaBytes(int r, int shift) {
+    ByteTable t{};
     for (int p = 0; p < 4; ++p) {
-        t.rg[4 * p + 0] = static_cast<int8_t>(shift + 3 * p + r);
-        t.rg[4 * p + 1] = kZero;
-        t.rg[4 * p + 2] = static_cast<int8_t>(shift + 3 * p + 1);
-        t.rg[4 * p + 3] = kZero;
-        t.bg[4 * p + 0] = static_cast<int8_t>(shift + 3 * p + 2 - r);
-        t.bg[4 * p + 1] = kZero;
-        t.bg[4 * p + 2] = static_cast<int8_t>(shift + 3 * p + 1);
-        t.bg[4 * p + 3] = kZero;
+        t.m[4 * p + 0] = static_cast<int8_t>(shift + 3 * p + 2 - r);
+        t.m[4 * p + 1] = static_cast<int8_t>(shift + 3 * p + 1);
+        t.m[4 * p + 2] = static_cast<int8_t>(shift + 3 * p + r);
+        t.m[4 * p + 3] = static_cast<int8_t>(shift + 3 * p + 1);
+    }
+    return t;
+}
+
+// The same four pixels as two horizontal pairs (chroma blocks): B of the
+// pair's two pixels, then R of both, at bytes `at` .. `at` + 7 (the rest 0),
+// so that byte products with 1 give the pairs' sums of B and of R.
+constexpr ByteTable MakeBlockBytes(int r, int shift, int at) {
+    ByteTable t{};
+    for (int j = 0; j < 16; ++j)
+        t.m[j] = kZero;
+    for (int k = 0; k < 2; ++k) {
+        t.m[at + 4 * k + 0] = static_cast<int8_t>(shift + 6 * k + 2 - r);
+        t.m[at + 4 * k + 1] = static_cast<int8_t>(shift + 6 * k + 5 - r);
+        t.m[at + 4 * k + 2] = static_cast<int8_t>(shift + 6 * k + r);
+        t.m[at + 4 * k + 3] = static_cast<int8_t>(shift + 6 * k + 3 + r);
     }
     return t;
 }
 
 // Indexed by PixelOrder, then by shift 0 or 4.
-constexpr PairTable kPairTables[2][2] = {{MakePairs(0, 0), MakePairs(0, 4)}, {MakePairs(2, 0), MakePairs(2, 4)}};
+constexpr ByteTable kLumaBytes[2][2] = {{MakeLumaBytes(0, 0), MakeLumaBytes(0, 4)},
+                                        {MakeLumaBytes(2, 0), MakeLumaBytes(2, 4)}};
+// Indexed by PixelOrder, then: pixels 0..3 to bytes 0..7; pixels 4..7 to
+// bytes 8..15 with shift 0; the same with shift 4.
+constexpr ByteTable kBlockBytes[2][3] = {
+    {MakeBlockBytes(0, 0, 0), MakeBlockBytes(0, 0, 8), MakeBlockBytes(0, 4, 8)},
+    {MakeBlockBytes(2, 0, 0), MakeBlockBytes(2, 0, 8), MakeBlockBytes(2, 4, 8)}};
 
 }  // namespace ipp_shuffles

@@ -41,61 +41,57 @@ void Bgr24Row_SSSE3(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_
 
 namespace {
 
-// Luma of four pixels (32-bit lanes) from their (R, G) and (B, G) pairs;
-// 38470 G is split over the two pairs as 2 x 19235 to fit 16-bit factors.
-inline __m128i Luma4(__m128i rg, __m128i bg) {
-    const __m128i cRG = _mm_set1_epi32(kYr | ((kYg / 2) << 16));
-    const __m128i cBG = _mm_set1_epi32(kYb | ((kYg / 2) << 16));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(rg, cRG), _mm_madd_epi16(bg, cBG)), 16);
+// 77 R + 150 G + 29 B of eight pixels (16-bit, unsigned: up to 65280) from
+// the B, G, R, G bytes of pixels 0..3 and 4..7. The byte products give
+// 29 B + 99 G and 77 R + 51 G (each at most 32640); the pair sums wrap as
+// signed words but are exact as unsigned ones.
+inline __m128i Luma256(__m128i bgrgA, __m128i bgrgB) {
+    const __m128i c = _mm_set1_epi32(kYb | (kYgWithB << 8) | (kYr << 16) | (kYgWithR << 24));
+    return _mm_hadd_epi16(_mm_maddubs_epi16(bgrgA, c), _mm_maddubs_epi16(bgrgB, c));
 }
 
-// U or V of four 2 x 2 blocks from the column sums of eight pixels (pairs of
-// two rows added), clipped by the caller's pack.
-inline __m128i Chroma4(__m128i rgA, __m128i bgA, __m128i rgB, __m128i bgB, int cr, int cg, int cb) {
-    const __m128i cRG = _mm_set1_epi32((cr & 0xffff) | (cg << 16));
-    const __m128i cB = _mm_set1_epi32(cb & 0xffff);
-    const __m128i round = _mm_set1_epi32(kUvRound);
-    const __m128i mid = _mm_set1_epi32(128);
-    __m128i a = _mm_add_epi32(_mm_madd_epi16(rgA, cRG), _mm_madd_epi16(bgA, cB));
-    __m128i b = _mm_add_epi32(_mm_madd_epi16(rgB, cRG), _mm_madd_epi16(bgB, cB));
-    __m128i sums = _mm_hadd_epi32(a, b);
-    return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(sums, round), kUvShift), mid);
+// (x + 2^(n-1)) >> n of unsigned words: pavgw adds the 1 before its shift.
+inline __m128i RoundShift(__m128i x, int n, __m128i zero) {
+    return _mm_avg_epu16(_mm_srli_epi16(x, n - 1), zero);
 }
 
 }  // namespace
 
 void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
                       uint8_t* u, uint8_t* v, int width, int order) {
-    const __m128i mRG = Load(kPairTables[order][0].rg);
-    const __m128i mBG = Load(kPairTables[order][0].bg);
-    const __m128i mRG4 = Load(kPairTables[order][1].rg);
-    const __m128i mBG4 = Load(kPairTables[order][1].bg);
+    const __m128i lumaA = Load(kLumaBytes[order][0].m);
+    const __m128i lumaB = Load(kLumaBytes[order][1].m);
+    const __m128i blockA = Load(kBlockBytes[order][0].m);
+    const __m128i blockB = Load(kBlockBytes[order][2].m);
+    const __m128i zero = _mm_setzero_si128();
+    // U0 V0 U1 V1 .. to U0..3 V0..3.
+    const __m128i uvOrder = _mm_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15);
     int x = 0;
-    // Eight pixels (24 bytes) a step: bytes 0..15 for pixels 0..3 and bytes
-    // 8..23 for pixels 4..7, so nothing past the pixels is read.
+    // Eight pixels (24 bytes) of each row a step: bytes 0..15 for pixels 0..3
+    // and bytes 8..23 for pixels 4..7, so nothing past the pixels is read.
     for (; x + 8 <= width; x += 8) {
-        const uint8_t* a = rgb0 + 3 * x;
-        const uint8_t* b = rgb1 + 3 * x;
-        __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8));
-        __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-        __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8));
-        __m128i rgA0 = _mm_shuffle_epi8(a0, mRG), bgA0 = _mm_shuffle_epi8(a0, mBG);
-        __m128i rgA1 = _mm_shuffle_epi8(a1, mRG4), bgA1 = _mm_shuffle_epi8(a1, mBG4);
-        __m128i rgB0 = _mm_shuffle_epi8(b0, mRG), bgB0 = _mm_shuffle_epi8(b0, mBG);
-        __m128i rgB1 = _mm_shuffle_epi8(b1, mRG4), bgB1 = _mm_shuffle_epi8(b1, mBG4);
+        __m128i luma[2];
+        __m128i yq = zero, br = zero;  // both rows: Yq of each column, B and R sums of each block
+        for (int row = 0; row < 2; ++row) {
+            const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+            __m128i y256 = Luma256(_mm_shuffle_epi8(a, lumaA), _mm_shuffle_epi8(b, lumaB));
+            luma[row] = RoundShift(y256, kYShift, zero);
+            yq = _mm_add_epi16(yq, RoundShift(y256, kYqShift, zero));
+            __m128i pairs = _mm_or_si128(_mm_shuffle_epi8(a, blockA), _mm_shuffle_epi8(b, blockB));
+            br = _mm_add_epi16(br, _mm_maddubs_epi16(pairs, _mm_set1_epi8(1)));
+        }
+        __m128i ys = _mm_packus_epi16(luma[0], luma[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), ys);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_srli_si128(ys, 8));
 
-        __m128i ya = _mm_packs_epi32(Luma4(rgA0, bgA0), Luma4(rgA1, bgA1));
-        __m128i yb = _mm_packs_epi32(Luma4(rgB0, bgB0), Luma4(rgB1, bgB1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(ya, ya));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(yb, yb));
-
-        __m128i rg0 = _mm_add_epi16(rgA0, rgB0), bg0 = _mm_add_epi16(bgA0, bgB0);
-        __m128i rg1 = _mm_add_epi16(rgA1, rgB1), bg1 = _mm_add_epi16(bgA1, bgB1);
-        __m128i uu = Chroma4(rg0, bg0, rg1, bg1, kUr, kUg, kUb);
-        __m128i vv = Chroma4(rg0, bg0, rg1, bg1, kVr, kVg, kVb);
-        __m128i uv = _mm_packs_epi32(uu, vv);
-        uv = _mm_packus_epi16(uv, uv);
+        // Per block (32-bit lane): sum(Yq) in both words, against 4 sum(B), 4 sum(R).
+        __m128i sq = _mm_madd_epi16(yq, _mm_set1_epi16(1));
+        __m128i d = _mm_sub_epi16(_mm_slli_epi16(br, 2), _mm_or_si128(sq, _mm_slli_epi32(sq, 16)));
+        __m128i uv = _mm_mulhrs_epi16(d, _mm_set1_epi32(kUScale | (kVScale << 16)));
+        uv = _mm_add_epi16(uv, _mm_set1_epi16(128));
+        uv = _mm_shuffle_epi8(_mm_packus_epi16(uv, uv), uvOrder);
         int uWord = _mm_cvtsi128_si32(uv);
         int vWord = _mm_cvtsi128_si32(_mm_srli_si128(uv, 4));
         memcpy(u + x / 2, &uWord, 4);

@@ -141,7 +141,7 @@ TEST_F(FrameUtilsTest, PictureFromABottomUpBitmap) {
     FrameHolder f(CreateYuv420FrameFromRgb24(&allocator, w, h, bits));
     ASSERT_NE(nullptr, f.frame);
     EXPECT_EQ(0, f->GetMeta()->GetChannel());
-    EXPECT_EQ((19595 * 255) >> 16, f->GetData()[0]);
+    EXPECT_EQ((77 * 255 + 128) >> 8, f->GetData()[0]);
     EXPECT_EQ(0, f->GetData()[w]);
 }
 

@@ -111,7 +111,7 @@ TEST(PictureConvert, BitmapTopRowIsThePictureTopRow) {
         bits[(h - 1) * stride + 3 * x + 2] = 255;  // B 0, G 0, R 255
     std::vector<BYTE> frame(w * h * 3 / 2, 0xee);
     ASSERT_EQ(1, Rgb24DibToYuv420Frame(w, h, bits.data(), frame.data()));
-    const int redLuma = (19595 * 255) >> 16;
+    const int redLuma = (77 * 255 + 128) >> 8;
     for (int x = 0; x < w; ++x) {
         EXPECT_EQ(redLuma, frame[x]) << "top row, column " << x;
         EXPECT_EQ(0, frame[(h - 1) * w + x]) << "bottom row, column " << x;

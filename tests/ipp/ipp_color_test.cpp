@@ -193,16 +193,60 @@ TEST(IppColor, RgbToYuvFollowsTheFormulas) {
         int steps[3] = {2, 1, 1};
         ASSERT_EQ(kIppOk, ConvertRgb24ToYuv420(rgb, 6, planes, steps, {2, 2}));
         double sr = 0, sg = 0, sb = 0;
+        int sumR = 0, sumB = 0, sumYq = 0;
         for (int p = 0; p < 4; ++p) {
             const uint8_t* px = rgb + 3 * p;
-            EXPECT_EQ((19595 * px[0] + 38470 * px[1] + 7471 * px[2]) >> 16, yp[p]) << "luma of pixel " << p;
+            int y256 = 77 * px[0] + 150 * px[1] + 29 * px[2];
+            EXPECT_EQ((y256 + 128) >> 8, yp[p]) << "luma of pixel " << p;
+            sumYq += (y256 + 32) >> 6;
+            sumR += px[0];
+            sumB += px[2];
             sr += px[0] / 4.0;
             sg += px[1] / 4.0;
             sb += px[2] / 4.0;
         }
+        auto clip = [](int x) { return x < 0 ? 0 : (x > 255 ? 255 : x); };
+        EXPECT_EQ(clip(128 + ((1008 * (4 * sumB - sumYq) + 16384) >> 15)), u) << "trial " << trial;
+        EXPECT_EQ(clip(128 + ((1796 * (4 * sumR - sumYq) + 16384) >> 15)), v) << "trial " << trial;
         double ym = 0.299 * sr + 0.587 * sg + 0.114 * sb;
         EXPECT_NEAR(Clip(0.492 * (sb - ym) + 128), u, 1) << "trial " << trial;
         EXPECT_NEAR(Clip(0.877 * (sr - ym) + 128), v, 1) << "trial " << trial;
+    }
+}
+
+TEST(IppColor, EveryColourIsWithinOneLevelOfTheExactValues) {
+    // All 2^24 colours as flat 2 x 2 blocks, one row pair per (R, G) with B
+    // along it, against Y = 0.299 R + 0.587 G + 0.114 B and U, V from it (not
+    // rounded, clipped to 0..255). Largest differences of the fixed point:
+    // Y 0.945, U 0.779, V 0.917.
+    const int w = 2 * 256;
+    std::vector<uint8_t> rgb(w * 2 * 3), yp(w * 2), up(w / 2), vp(w / 2);
+    uint8_t* planes[3] = {yp.data(), up.data(), vp.data()};
+    int steps[3] = {w, w / 2, w / 2};
+    auto exact = [](double x) { return x < 0 ? 0 : (x > 255 ? 255 : x); };
+    for (int level : {int(kIppCpuC), IppDetectCpuLevel()}) {
+        CpuLevelScope scope(level);
+        double worst[3] = {0, 0, 0};
+        for (int r = 0; r < 256; ++r)
+            for (int g = 0; g < 256; ++g) {
+                for (int i = 0; i < w * 2; ++i) {
+                    uint8_t* px = &rgb[3 * i];
+                    px[0] = static_cast<uint8_t>(r);
+                    px[1] = static_cast<uint8_t>(g);
+                    px[2] = static_cast<uint8_t>((i % w) / 2);
+                }
+                ASSERT_EQ(kIppOk, ConvertRgb24ToYuv420(rgb.data(), w * 3, planes, steps, {w, 2}));
+                for (int b = 0; b < 256; ++b) {
+                    double y = 0.299 * r + 0.587 * g + 0.114 * b;
+                    double got[3] = {double(yp[2 * b]), double(up[b]), double(vp[b])};
+                    double want[3] = {y, exact(0.492 * (b - y) + 128), exact(0.877 * (r - y) + 128)};
+                    for (int k = 0; k < 3; ++k)
+                        worst[k] = fmax(worst[k], fabs(got[k] - want[k]));
+                }
+            }
+        EXPECT_LT(worst[0], 0.95) << "Y at " << IppCpuLevelName(level);
+        EXPECT_LT(worst[1], 0.78) << "U at " << IppCpuLevelName(level);
+        EXPECT_LT(worst[2], 0.92) << "V at " << IppCpuLevelName(level);
     }
 }
 
