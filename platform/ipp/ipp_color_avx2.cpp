@@ -122,10 +122,13 @@ namespace {
 
 // 77 R + 150 G + 29 B of 16 pixels (16-bit, unsigned) from the B, G, R, G
 // bytes of pixels 0..3 | 8..11 and 4..7 | 12..15: see Luma256 of the SSSE3
-// rows. The result is in pixel order.
+// rows (pmaddwd with 1 and packusdw in place of phaddw here: a little
+// faster). The result is in pixel order.
 inline __m256i Luma256(__m256i bgrgA, __m256i bgrgB) {
     const __m256i c = _mm256_set1_epi32(kYb | (kYgWithB << 8) | (kYr << 16) | (kYgWithR << 24));
-    return _mm256_hadd_epi16(_mm256_maddubs_epi16(bgrgA, c), _mm256_maddubs_epi16(bgrgB, c));
+    const __m256i ones = _mm256_set1_epi16(1);
+    return _mm256_packus_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(bgrgA, c), ones),
+                               _mm256_madd_epi16(_mm256_maddubs_epi16(bgrgB, c), ones));
 }
 
 // (x + 2^(n-1)) >> n of unsigned words.
@@ -177,8 +180,9 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
         uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
         __m128i uvLow = _mm256_castsi256_si128(uv);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), uvLow);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(uvLow, 8));
+        // movlpd / movhpd: gcc splits an 8-byte integer store in two here.
+        _mm_storel_pd(reinterpret_cast<double*>(u + x / 2), _mm_castsi128_pd(uvLow));
+        _mm_storeh_pd(reinterpret_cast<double*>(v + x / 2), _mm_castsi128_pd(uvLow));
     }
     if (x < width)
         Yuv420Rows_SSSE3(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x, order);
