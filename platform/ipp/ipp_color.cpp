@@ -56,19 +56,21 @@ void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t
     const int r = order == kOrderBgr ? 2 : 0;  // byte of R in a pixel; B is at 2 - r
     const int b = 2 - r;
     for (int i = 0; i < width / 2; ++i) {
-        const uint8_t* px[4] = {rgb0 + 6 * i, rgb0 + 6 * i + 3, rgb1 + 6 * i, rgb1 + 6 * i + 3};
-        uint8_t* luma[4] = {y0 + 2 * i, y0 + 2 * i + 1, y1 + 2 * i, y1 + 2 * i + 1};
-        int sumB = 0, sumR = 0, sumYq = 0;
-        for (int k = 0; k < 4; ++k) {
-            const uint8_t* p = px[k];
-            int y256 = kYr * p[r] + kYg * p[1] + kYb * p[b];
-            *luma[k] = static_cast<uint8_t>((y256 + kYRound) >> kYShift);
-            sumYq += (y256 + kYqRound) >> kYqShift;
-            sumB += p[b];
-            sumR += p[r];
+        int sumB = 0, sumR = 0, columns = 0;
+        for (int k = 0; k < 2; ++k) {
+            const uint8_t* p = rgb0 + 3 * (2 * i + k);
+            const uint8_t* q = rgb1 + 3 * (2 * i + k);
+            int t0 = kYr * p[r] + kYg * p[1] + kYb * p[b];
+            int t1 = kYr * q[r] + kYg * q[1] + kYb * q[b];
+            y0[2 * i + k] = static_cast<uint8_t>((t0 + kYRound) >> kYShift);
+            y1[2 * i + k] = static_cast<uint8_t>((t1 + kYRound) >> kYShift);
+            columns += (t0 + t1 + 1) >> 1;
+            sumB += p[b] + q[b];
+            sumR += p[r] + q[r];
         }
-        u[i] = Clip255(128 + ((kUScale * (4 * sumB - sumYq) + kUvRound) >> kUvShift));
-        v[i] = Clip255(128 + ((kVScale * (4 * sumR - sumYq) + kUvRound) >> kUvShift));
+        int sumY = (columns + kSumYRound) >> kSumYShift;
+        u[i] = Clip255(128 + ((kUScale * (sumB - sumY) + kUvRound) >> kUvShift));
+        v[i] = Clip255(128 + ((kVScale * (sumR - sumY) + kUvRound) >> kUvShift));
     }
 }
 

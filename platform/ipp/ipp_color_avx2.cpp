@@ -131,9 +131,11 @@ inline __m256i Luma256(__m256i bgrgA, __m256i bgrgB) {
                                _mm256_madd_epi16(_mm256_maddubs_epi16(bgrgB, c), ones));
 }
 
-// (x + 2^(n-1)) >> n of unsigned words.
+// (x + 2^(n-1)) >> n of unsigned words (x + 2^(n-1) below 65536), as the
+// high word of a product: the multiplier has more room here than the
+// shifter, which the shuffles share.
 inline __m256i RoundShift(__m256i x, int n) {
-    return _mm256_avg_epu16(_mm256_srli_epi16(x, n - 1), _mm256_setzero_si256());
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1 << (n - 1))), _mm256_set1_epi16(1 << (16 - n)));
 }
 
 }  // namespace
@@ -141,12 +143,11 @@ inline __m256i RoundShift(__m256i x, int n) {
 void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
                      uint8_t* u, uint8_t* v, int width, int order) {
     const __m256i lumaA = Broadcast(kLumaBytes[order][0].m);
-    const __m256i blockA = Broadcast(kBlockBytes[order][0].m);
     // For the register whose upper half is loaded 4 bytes early (see below).
     const __m256i lumaB = Load2(reinterpret_cast<const uint8_t*>(kLumaBytes[order][0].m),
                                 reinterpret_cast<const uint8_t*>(kLumaBytes[order][1].m));
-    const __m256i blockB = Load2(reinterpret_cast<const uint8_t*>(kBlockBytes[order][1].m),
-                                 reinterpret_cast<const uint8_t*>(kBlockBytes[order][2].m));
+    // B, R bytes of the B, G, R, G ones: words B, R of each pixel.
+    const __m256i pickBR = _mm256_set1_epi32(0x00010001);
     // U0 V0 U1 V1 .. of each half to U0..3 V0..3.
     const __m256i uvOrder = _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3,
                                              5, 7, 8, 10, 12, 14, 9, 11, 13, 15);
@@ -155,26 +156,34 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
     // 8..11 and 4..7 | 12..15, so that the results come out in order. Pixels
     // 12..15 are loaded from bytes 32..47, so nothing past the pixels is read.
     for (; x + 16 <= width; x += 16) {
-        __m256i luma[2];
-        __m256i yq = _mm256_setzero_si256(), br = _mm256_setzero_si256();
+        __m256i luma[2], y256[2];
+        // Both rows: B, R of each column (pixels as in the luma registers).
+        __m256i brA = _mm256_setzero_si256(), brB = _mm256_setzero_si256();
         for (int row = 0; row < 2; ++row) {
             const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
             __m256i a = Load2(p, p + 24), b = Load2(p + 12, p + 32);
-            __m256i y256 = Luma256(_mm256_shuffle_epi8(a, lumaA), _mm256_shuffle_epi8(b, lumaB));
-            luma[row] = RoundShift(y256, kYShift);
-            yq = _mm256_add_epi16(yq, RoundShift(y256, kYqShift));
-            // Blocks 0..3 | 4..7: B, B, R, R bytes of each, summed in pairs.
-            __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(a, blockA), _mm256_shuffle_epi8(b, blockB));
-            br = _mm256_add_epi16(br, _mm256_maddubs_epi16(pairs, _mm256_set1_epi8(1)));
+            __m256i bgrgA = _mm256_shuffle_epi8(a, lumaA), bgrgB = _mm256_shuffle_epi8(b, lumaB);
+            y256[row] = Luma256(bgrgA, bgrgB);
+            luma[row] = RoundShift(y256[row], kYShift);
+            brA = _mm256_add_epi16(brA, _mm256_maddubs_epi16(bgrgA, pickBR));
+            brB = _mm256_add_epi16(brB, _mm256_maddubs_epi16(bgrgB, pickBR));
         }
         // Rows 0 | 1 after the permute.
         __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(ys));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(ys, 1));
 
-        // Per block (32-bit lane): sum(Yq) in both words, against 4 sum(B), 4 sum(R).
-        __m256i sq = _mm256_madd_epi16(yq, _mm256_set1_epi16(1));
-        __m256i d = _mm256_sub_epi16(_mm256_slli_epi16(br, 2), _mm256_or_si256(sq, _mm256_slli_epi32(sq, 16)));
+        // Per block (32-bit lane, blocks 0..3 | 4..7): sum(B), sum(R) (the
+        // 32-bit add of two pixels' word pairs: the low words stay below
+        // 65536) against the luma sum in both words (times 0x10001).
+        __m256i br = _mm256_hadd_epi32(brA, brB);
+        // The column averages go up to 65280: pmaddwd takes signed words, so
+        // they are offset by -32768 (flipping the top bit) and the two offsets
+        // added back with the rounding.
+        __m256i columns = _mm256_xor_si256(_mm256_avg_epu16(y256[0], y256[1]), _mm256_set1_epi16(-32768));
+        __m256i sy = _mm256_madd_epi16(columns, _mm256_set1_epi16(1));
+        sy = _mm256_srli_epi32(_mm256_add_epi32(sy, _mm256_set1_epi32(65536 + kSumYRound)), kSumYShift);
+        __m256i d = _mm256_sub_epi16(br, _mm256_mullo_epi32(sy, _mm256_set1_epi32(0x10001)));
         __m256i uv = _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
         uv = _mm256_add_epi16(uv, _mm256_set1_epi16(128));
         uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..

@@ -30,16 +30,18 @@ static_assert(kYr + kYg + kYb == 256, "white must give 255");
 static_assert(kYb + kYgWithB <= 128 && kYr + kYgWithR <= 128, "byte product pairs must not saturate");
 
 // U = 0.492 (B - Y) + 128 and V = 0.877 (R - Y) + 128 of each 2 x 2 block,
-// from the block's sums of B and R and the sum of its four luma values in
-// quarter levels, each Yq = (77 R + 150 G + 29 B + 32) >> 6 (Y above before
-// its rounding, to 1/4):
-//   dB = 4 sum(B) - sum(Yq)   dR = 4 sum(R) - sum(Yq)   (16 x the mean difference)
-//   U = 128 + ((kUScale dB + 16384) >> 15)   V = 128 + ((kVScale dR + 16384) >> 15)
-// clipped to 0..255, with 0.492 / 16 x 32768 = 1007.6 and 0.877 / 16 x 32768
-// = 1796.1 (the multiply and rounding of pmulhrsw). Grey gives exactly 128.
-constexpr int kYqShift = 6;
-constexpr int kYqRound = 1 << (kYqShift - 1);
-constexpr int kUScale = 1008;
-constexpr int kVScale = 1796;
+// from the block's sums of B and R and the sum of its four luma values before
+// their rounding (t = 77 R + 150 G + 29 B of each pixel), rounded to whole
+// levels: the two pixels of each column averaged first (as pavgw does),
+//   a = (t(row 0) + t(row 1) + 1) >> 1 of the left and right column
+//   sY = (a(left) + a(right) + 64) >> 7
+//   U = 128 + ((kUScale (sum(B) - sY) + 16384) >> 15)
+//   V = 128 + ((kVScale (sum(R) - sY) + 16384) >> 15)
+// clipped to 0..255, with 0.492 / 4 x 32768 = 4030.5 and 0.877 / 4 x 32768 =
+// 7184.4 (the multiply and rounding of pmulhrsw). Grey gives exactly 128.
+constexpr int kSumYRound = 64;
+constexpr int kSumYShift = 7;
+constexpr int kUScale = 4030;
+constexpr int kVScale = 7184;
 constexpr int kUvShift = 15;
 constexpr int kUvRound = 1 << (kUvShift - 1);

@@ -70,15 +70,14 @@ void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
     // Eight pixels (24 bytes) of each row a step: bytes 0..15 for pixels 0..3
     // and bytes 8..23 for pixels 4..7, so nothing past the pixels is read.
     for (; x + 8 <= width; x += 8) {
-        __m128i luma[2];
-        __m128i yq = zero, br = zero;  // both rows: Yq of each column, B and R sums of each block
+        __m128i luma[2], y256[2];
+        __m128i br = zero;  // both rows: B and R sums of each block
         for (int row = 0; row < 2; ++row) {
             const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
             __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-            __m128i y256 = Luma256(_mm_shuffle_epi8(a, lumaA), _mm_shuffle_epi8(b, lumaB));
-            luma[row] = RoundShift(y256, kYShift, zero);
-            yq = _mm_add_epi16(yq, RoundShift(y256, kYqShift, zero));
+            y256[row] = Luma256(_mm_shuffle_epi8(a, lumaA), _mm_shuffle_epi8(b, lumaB));
+            luma[row] = RoundShift(y256[row], kYShift, zero);
             __m128i pairs = _mm_or_si128(_mm_shuffle_epi8(a, blockA), _mm_shuffle_epi8(b, blockB));
             br = _mm_add_epi16(br, _mm_maddubs_epi16(pairs, _mm_set1_epi8(1)));
         }
@@ -86,9 +85,13 @@ void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
         _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), ys);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_srli_si128(ys, 8));
 
-        // Per block (32-bit lane): sum(Yq) in both words, against 4 sum(B), 4 sum(R).
-        __m128i sq = _mm_madd_epi16(yq, _mm_set1_epi16(1));
-        __m128i d = _mm_sub_epi16(_mm_slli_epi16(br, 2), _mm_or_si128(sq, _mm_slli_epi32(sq, 16)));
+        // Per block (32-bit lane): the luma sum, in both words, against sum(B), sum(R).
+        // Column averages offset by -32768 for the signed pmaddwd, added back
+        // with the rounding.
+        __m128i columns = _mm_xor_si128(_mm_avg_epu16(y256[0], y256[1]), _mm_set1_epi16(-32768));
+        __m128i sy = _mm_madd_epi16(columns, _mm_set1_epi16(1));
+        sy = _mm_srli_epi32(_mm_add_epi32(sy, _mm_set1_epi32(65536 + kSumYRound)), kSumYShift);
+        __m128i d = _mm_sub_epi16(br, _mm_or_si128(sy, _mm_slli_epi32(sy, 16)));
         __m128i uv = _mm_mulhrs_epi16(d, _mm_set1_epi32(kUScale | (kVScale << 16)));
         uv = _mm_add_epi16(uv, _mm_set1_epi16(128));
         uv = _mm_shuffle_epi8(_mm_packus_epi16(uv, uv), uvOrder);

@@ -193,21 +193,22 @@ TEST(IppColor, RgbToYuvFollowsTheFormulas) {
         int steps[3] = {2, 1, 1};
         ASSERT_EQ(kIppOk, ConvertRgb24ToYuv420(rgb, 6, planes, steps, {2, 2}));
         double sr = 0, sg = 0, sb = 0;
-        int sumR = 0, sumB = 0, sumYq = 0;
+        int t[4], sumR = 0, sumB = 0;
         for (int p = 0; p < 4; ++p) {
             const uint8_t* px = rgb + 3 * p;
-            int y256 = 77 * px[0] + 150 * px[1] + 29 * px[2];
-            EXPECT_EQ((y256 + 128) >> 8, yp[p]) << "luma of pixel " << p;
-            sumYq += (y256 + 32) >> 6;
+            t[p] = 77 * px[0] + 150 * px[1] + 29 * px[2];
+            EXPECT_EQ((t[p] + 128) >> 8, yp[p]) << "luma of pixel " << p;
             sumR += px[0];
             sumB += px[2];
             sr += px[0] / 4.0;
             sg += px[1] / 4.0;
             sb += px[2] / 4.0;
         }
+        // Pixels 0, 1 are row 0 and 2, 3 row 1: columns (0, 2) and (1, 3).
+        int sumY = (((t[0] + t[2] + 1) >> 1) + ((t[1] + t[3] + 1) >> 1) + 64) >> 7;
         auto clip = [](int x) { return x < 0 ? 0 : (x > 255 ? 255 : x); };
-        EXPECT_EQ(clip(128 + ((1008 * (4 * sumB - sumYq) + 16384) >> 15)), u) << "trial " << trial;
-        EXPECT_EQ(clip(128 + ((1796 * (4 * sumR - sumYq) + 16384) >> 15)), v) << "trial " << trial;
+        EXPECT_EQ(clip(128 + ((4030 * (sumB - sumY) + 16384) >> 15)), u) << "trial " << trial;
+        EXPECT_EQ(clip(128 + ((7184 * (sumR - sumY) + 16384) >> 15)), v) << "trial " << trial;
         double ym = 0.299 * sr + 0.587 * sg + 0.114 * sb;
         EXPECT_NEAR(Clip(0.492 * (sb - ym) + 128), u, 1) << "trial " << trial;
         EXPECT_NEAR(Clip(0.877 * (sr - ym) + 128), v, 1) << "trial " << trial;
@@ -218,7 +219,7 @@ TEST(IppColor, EveryColourIsWithinOneLevelOfTheExactValues) {
     // All 2^24 colours as flat 2 x 2 blocks, one row pair per (R, G) with B
     // along it, against Y = 0.299 R + 0.587 G + 0.114 B and U, V from it (not
     // rounded, clipped to 0..255). Largest differences of the fixed point:
-    // Y 0.945, U 0.779, V 0.917.
+    // Y 0.945, U 0.767, V 0.917.
     const int w = 2 * 256;
     std::vector<uint8_t> rgb(w * 2 * 3), yp(w * 2), up(w / 2), vp(w / 2);
     uint8_t* planes[3] = {yp.data(), up.data(), vp.data()};
@@ -245,7 +246,7 @@ TEST(IppColor, EveryColourIsWithinOneLevelOfTheExactValues) {
                 }
             }
         EXPECT_LT(worst[0], 0.95) << "Y at " << IppCpuLevelName(level);
-        EXPECT_LT(worst[1], 0.78) << "U at " << IppCpuLevelName(level);
+        EXPECT_LT(worst[1], 0.77) << "U at " << IppCpuLevelName(level);
         EXPECT_LT(worst[2], 0.92) << "V at " << IppCpuLevelName(level);
     }
 }
