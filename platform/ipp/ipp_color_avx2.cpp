@@ -47,48 +47,48 @@ inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int o) {
 
 namespace {
 
-// 32 pixels of two rows that share their chroma: one load of 16 U and 16 V.
-inline void Yuy2Step(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
-                     uint8_t* d1) {
+// 32 pixels of one row: 16 U and 16 V.
+inline void Yuy2Step(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d) {
     __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
     __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
     __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)),
                                          _mm_unpackhi_epi8(uu, vv), 1);
-    const uint8_t* ys[2] = {y0, y1};
-    uint8_t* ds[2] = {d0, d1};
-    for (int r = 0; r < 2; ++r) {
-        __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys[r]));
-        __m256i lo = _mm256_unpacklo_epi8(yy, uv);  // pixels 0..7 | 16..23
-        __m256i hi = _mm256_unpackhi_epi8(yy, uv);  // pixels 8..15 | 24..31
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r]), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[r] + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
-    }
+    __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    __m256i lo = _mm256_unpacklo_epi8(yy, uv);  // pixels 0..7 | 16..23
+    __m256i hi = _mm256_unpackhi_epi8(yy, uv);  // pixels 8..15 | 24..31
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 }  // namespace
 
 void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3], uint8_t* dst,
                     int dstStep, int width, int height) {
-    for (int j = 0; j + 1 < height; j += 2) {
-        const uint8_t* y0 = y + j * steps[0];
-        const uint8_t* y1 = y0 + steps[0];
+    // One output row at a time, four steps (128 pixels) a round: the second
+    // row of a chroma row reads it from the first-level cache. Fewer memory
+    // streams at once (one luma row, U, V and the output row) measured
+    // faster than writing both rows of a chroma row in one pass.
+    for (int j = 0; j < height; ++j) {
+        const uint8_t* yj = y + j * steps[0];
         const uint8_t* uj = u + (j / 2) * steps[1];
         const uint8_t* vj = v + (j / 2) * steps[2];
-        uint8_t* d0 = dst + j * dstStep;
-        uint8_t* d1 = d0 + dstStep;
+        uint8_t* dj = dst + j * dstStep;
         if (width < 32) {
-            Yuy2Row_SSE2(y0, uj, vj, d0, width);
-            Yuy2Row_SSE2(y1, uj, vj, d1, width);
+            Yuy2Row_SSE2(yj, uj, vj, dj, width);
             continue;
         }
         int x = 0;
+        for (; x + 128 <= width; x += 128) {
+            for (int k = 0; k < 128; k += 32)
+                Yuy2Step(yj + x + k, uj + (x + k) / 2, vj + (x + k) / 2, dj + 2 * (x + k));
+        }
         for (; x + 32 <= width; x += 32)
-            Yuy2Step(y0 + x, y1 + x, uj + x / 2, vj + x / 2, d0 + 2 * x, d1 + 2 * x);
+            Yuy2Step(yj + x, uj + x / 2, vj + x / 2, dj + 2 * x);
         // The last step overlaps the one before (it writes the same values
         // again); width is even, so it starts on a pixel pair.
         if (x < width) {
             x = width - 32;
-            Yuy2Step(y0 + x, y1 + x, uj + x / 2, vj + x / 2, d0 + 2 * x, d1 + 2 * x);
+            Yuy2Step(yj + x, uj + x / 2, vj + x / 2, dj + 2 * x);
         }
     }
 }

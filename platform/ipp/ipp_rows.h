@@ -12,8 +12,7 @@
 // Planar 4:2:0 row to YUY2: `width` pixels (even), Y0 U Y1 V per pixel pair.
 void Yuy2Row_C(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
 void Yuy2Row_SSE2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width);
-// A whole even-sized picture, two rows per chroma row in one pass (steps of
-// Y, U, V).
+// A whole even-sized picture (steps of Y, U, V), in one call.
 void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3], uint8_t* dst,
                     int dstStep, int width, int height);
 
