@@ -140,58 +140,87 @@ inline __m256i RoundShift(__m256i x, int n) {
 
 }  // namespace
 
-void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int width, int order) {
-    const __m256i lumaA = Broadcast(kLumaBytes[order][0].m);
-    // For the register whose upper half is loaded 4 bytes early (see below).
-    const __m256i lumaB = Load2(reinterpret_cast<const uint8_t*>(kLumaBytes[order][0].m),
-                                reinterpret_cast<const uint8_t*>(kLumaBytes[order][1].m));
+namespace {
+
+// The pshufb and pair tables of one pixel order.
+struct Yuv420Tables {
+    explicit Yuv420Tables(int order)
+        : lumaA(Broadcast(kLumaBytes[order][0].m)),
+          // For the register whose upper half is loaded 4 bytes early.
+          lumaB(Load2(reinterpret_cast<const uint8_t*>(kLumaBytes[order][0].m),
+                      reinterpret_cast<const uint8_t*>(kLumaBytes[order][1].m))) {}
+    __m256i lumaA, lumaB;
+};
+
+// Sixteen pixels (48 bytes) of two rows: stores their luma and returns U, V
+// (16-bit pairs) of their eight blocks, 0..3 | 4..7. Halves hold pixels
+// 0..3 | 8..11 and 4..7 | 12..15, so that the results come out in order.
+// Pixels 12..15 are loaded from bytes 32..47, so nothing past them is read.
+inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                          const Yuv420Tables& t) {
     // B, R bytes of the B, G, R, G ones: words B, R of each pixel.
     const __m256i pickBR = _mm256_set1_epi32(0x00010001);
-    // U0 V0 U1 V1 .. of each half to U0..3 V0..3.
+    __m256i luma[2], y256[2];
+    // Both rows: B, R of each column (pixels as in the luma registers).
+    __m256i brA = _mm256_setzero_si256(), brB = _mm256_setzero_si256();
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t* p = row ? rgb1 : rgb0;
+        __m256i a = Load2(p, p + 24), b = Load2(p + 12, p + 32);
+        __m256i bgrgA = _mm256_shuffle_epi8(a, t.lumaA), bgrgB = _mm256_shuffle_epi8(b, t.lumaB);
+        y256[row] = Luma256(bgrgA, bgrgB);
+        luma[row] = RoundShift(y256[row], kYShift);
+        brA = _mm256_add_epi16(brA, _mm256_maddubs_epi16(bgrgA, pickBR));
+        brB = _mm256_add_epi16(brB, _mm256_maddubs_epi16(bgrgB, pickBR));
+    }
+    // Rows 0 | 1 after the permute.
+    __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(ys));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(ys, 1));
+
+    // Per block (32-bit lane): sum(B), sum(R) (the 32-bit add of two pixels'
+    // word pairs: the low words stay below 65536) against the luma sum in
+    // both words (times 0x10001).
+    __m256i br = _mm256_hadd_epi32(brA, brB);
+    // The column averages go up to 65280: pmaddwd takes signed words, so
+    // they are offset by -32768 (flipping the top bit) and the two offsets
+    // added back with the rounding.
+    __m256i columns = _mm256_xor_si256(_mm256_avg_epu16(y256[0], y256[1]), _mm256_set1_epi16(-32768));
+    __m256i sy = _mm256_madd_epi16(columns, _mm256_set1_epi16(1));
+    sy = _mm256_srli_epi32(_mm256_add_epi32(sy, _mm256_set1_epi32(65536 + kSumYRound)), kSumYShift);
+    __m256i d = _mm256_sub_epi16(br, _mm256_mullo_epi32(sy, _mm256_set1_epi32(0x10001)));
+    __m256i uv = _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
+    return _mm256_add_epi16(uv, _mm256_set1_epi16(128));
+}
+
+}  // namespace
+
+void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                     uint8_t* u, uint8_t* v, int width, int order) {
+    const Yuv420Tables tables(order);
+    // U0 V0 U1 V1 .. of each 8 bytes to U0..3 V0..3.
     const __m256i uvOrder = _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3,
                                              5, 7, 8, 10, 12, 14, 9, 11, 13, 15);
     int x = 0;
-    // Sixteen pixels (48 bytes) of each row a step: halves hold pixels 0..3 |
-    // 8..11 and 4..7 | 12..15, so that the results come out in order. Pixels
-    // 12..15 are loaded from bytes 32..47, so nothing past the pixels is read.
-    for (; x + 16 <= width; x += 16) {
-        __m256i luma[2], y256[2];
-        // Both rows: B, R of each column (pixels as in the luma registers).
-        __m256i brA = _mm256_setzero_si256(), brB = _mm256_setzero_si256();
-        for (int row = 0; row < 2; ++row) {
-            const uint8_t* p = (row ? rgb1 : rgb0) + 3 * x;
-            __m256i a = Load2(p, p + 24), b = Load2(p + 12, p + 32);
-            __m256i bgrgA = _mm256_shuffle_epi8(a, lumaA), bgrgB = _mm256_shuffle_epi8(b, lumaB);
-            y256[row] = Luma256(bgrgA, bgrgB);
-            luma[row] = RoundShift(y256[row], kYShift);
-            brA = _mm256_add_epi16(brA, _mm256_maddubs_epi16(bgrgA, pickBR));
-            brB = _mm256_add_epi16(brB, _mm256_maddubs_epi16(bgrgB, pickBR));
-        }
-        // Rows 0 | 1 after the permute.
-        __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(ys));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(ys, 1));
-
-        // Per block (32-bit lane, blocks 0..3 | 4..7): sum(B), sum(R) (the
-        // 32-bit add of two pixels' word pairs: the low words stay below
-        // 65536) against the luma sum in both words (times 0x10001).
-        __m256i br = _mm256_hadd_epi32(brA, brB);
-        // The column averages go up to 65280: pmaddwd takes signed words, so
-        // they are offset by -32768 (flipping the top bit) and the two offsets
-        // added back with the rounding.
-        __m256i columns = _mm256_xor_si256(_mm256_avg_epu16(y256[0], y256[1]), _mm256_set1_epi16(-32768));
-        __m256i sy = _mm256_madd_epi16(columns, _mm256_set1_epi16(1));
-        sy = _mm256_srli_epi32(_mm256_add_epi32(sy, _mm256_set1_epi32(65536 + kSumYRound)), kSumYShift);
-        __m256i d = _mm256_sub_epi16(br, _mm256_mullo_epi32(sy, _mm256_set1_epi32(0x10001)));
-        __m256i uv = _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
-        uv = _mm256_add_epi16(uv, _mm256_set1_epi16(128));
+    // 32 pixels a round, two steps whose U and V are packed and stored
+    // together.
+    for (; x + 32 <= width; x += 32) {
+        __m256i uvA = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, tables);
+        __m256i uvB = Yuv420Step(rgb0 + 3 * x + 48, rgb1 + 3 * x + 48, y0 + x + 16, y1 + x + 16, tables);
+        // Blocks A 0..3, B 8..11 | A 4..7, B 12..15, each as U 0..3, V 0..3.
+        __m256i uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uvA, uvB), uvOrder);
+        uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));  // U 0..15 | V 0..15
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(uv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(uv, 1));
+    }
+    if (x + 16 <= width) {
+        __m256i uv = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, tables);
         uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
         __m128i uvLow = _mm256_castsi256_si128(uv);
         // movlpd / movhpd: gcc splits an 8-byte integer store in two here.
         _mm_storel_pd(reinterpret_cast<double*>(u + x / 2), _mm_castsi128_pd(uvLow));
         _mm_storeh_pd(reinterpret_cast<double*>(v + x / 2), _mm_castsi128_pd(uvLow));
+        x += 16;
     }
     if (x < width)
         Yuv420Rows_SSSE3(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x, order);
