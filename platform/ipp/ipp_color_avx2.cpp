@@ -64,7 +64,7 @@ inline void Yuy2Step(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8
 
 void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const int steps[3], uint8_t* dst,
                     int dstStep, int width, int height) {
-    // One output row at a time, four steps (128 pixels) a round: the second
+    // One output row at a time, two steps (64 pixels) a round: the second
     // row of a chroma row reads it from the first-level cache. Fewer memory
     // streams at once (one luma row, U, V and the output row) measured
     // faster than writing both rows of a chroma row in one pass.
@@ -78,9 +78,9 @@ void Yuy2Plane_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, const 
             continue;
         }
         int x = 0;
-        for (; x + 128 <= width; x += 128) {
-            for (int k = 0; k < 128; k += 32)
-                Yuy2Step(yj + x + k, uj + (x + k) / 2, vj + (x + k) / 2, dj + 2 * (x + k));
+        for (; x + 64 <= width; x += 64) {
+            Yuy2Step(yj + x, uj + x / 2, vj + x / 2, dj + 2 * x);
+            Yuy2Step(yj + x + 32, uj + x / 2 + 16, vj + x / 2 + 16, dj + 2 * x + 64);
         }
         for (; x + 32 <= width; x += 32)
             Yuy2Step(yj + x, uj + x / 2, vj + x / 2, dj + 2 * x);
