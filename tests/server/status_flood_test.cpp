@@ -12,10 +12,14 @@
 #include <tarn/camera.h>
 #include <tarn/inout.h>
 
+#include "engine/inout/appc_core_input.h"
 #include "connected_server_fixture.h"
 #include "counting_callback.h"
 
 namespace {
+
+// An input value that only the end marker carries: the flood's values are 0.
+constexpr BYTE kMarkValue = 77;
 
 std::string Hex(const std::vector<BYTE>& bytes) { return HexOf(bytes.data(), bytes.size()); }
 
@@ -53,6 +57,15 @@ protected:
         LONG sum = 0;
         for (const auto& c : counters) sum += c->Calls();
         return sum;
+    }
+    // "camera 0: 1, input 0: 2, ..." in subscription order.
+    std::string CallsText() const {
+        static const char* const kinds[] = {"camera", "input", "output", "audio"};
+        std::string text;
+        for (size_t i = 0; i < counters.size(); ++i)
+            text += std::string(i ? ", " : "") + kinds[i % 4] + " " + std::to_string(i / 4) + ": " +
+                    std::to_string(counters[i]->Calls());
+        return text;
     }
     int Reached() const {
         int reached = 0;
@@ -107,31 +120,42 @@ TEST_F(StatusFloodTest, TheUiThreadRunsOneCallPerChangedObjectNotPerReport) {
     const int sent = director.CallInt("flood 10" + specs);
     ASSERT_GT(sent, 20000) << "the flood reached the links";
     // A last report on each link marks the end of what the client still has
-    // to read; the UI thread stays busy until both arrived.
-    std::vector<BYTE> last(28, 0);
-    last[19] = 0x80;   // status C of camera 31 alone
-    director.Call("send " + std::to_string(controlLink) + " 43 " + Hex(last));
+    // to read; the UI thread stays busy until both arrived. Each marker sets
+    // a value no report of the flood touches, so no state the flood passes
+    // through (status masks are applied one camera after the other) can be
+    // taken for it.
+    std::vector<BYTE> marked(85, 0);
+    marked[0] = 31;
+    marked[5] = kMarkValue;   // the first of input 31's values
+    director.Call("send " + std::to_string(controlLink) + " 33 " + Hex(marked));
     std::vector<BYTE> done(35, 0);
     done[0] = 31;
     memcpy(&done[5], "Done", 4);
     director.Call("send " + std::to_string(videoLink) + " 6 " + Hex(done));
     director.m_pump = true;
     ITarnVideoChannel* camera31 = connection->GetVideoChannel(31);
+    CInputStatus* input31 = static_cast<CAppcCoreInput*>(connection->GetInput(31))->GetStatus();
     const DWORD start = GetTickCount();
     for (;;) {
         BSTR name = nullptr;
         camera31->GetName(&name);
         const bool named = name && std::wstring(name) == L"Done";
         SysFreeString(name);
-        if (named && camera31->GetStatusC() == 1 && connection->GetVideoChannel(30)->GetStatusC() == 0) break;
+        LONGLONG values[CInputStatus::kValueCount];
+        input31->GetValues(values);
+        if (named && values[0] == kMarkValue) break;
         ASSERT_LT(GetTickCount() - start, 60000u) << "the client never read the end of the flood";
         Sleep(10);
     }
     const int subscriptions = static_cast<int>(counters.size());
+    const std::string backlog = std::to_string(ui->QueuedCalls()) + " calls and " +
+                                std::to_string(ui->TimedCalls()) + " timed calls waited for the UI thread, " +
+                                std::to_string(GetTickCount() - start) + " ms after the flood";
     Settle(1000);
 
     EXPECT_EQ(subscriptions, Reached()) << "every object that changed is delivered at least once";
-    EXPECT_LE(Deliveries(), 2 * subscriptions) << sent << " reports";
+    EXPECT_LE(Deliveries(), 2 * subscriptions) << sent << " reports; " << backlog
+                                         << "; calls per subscription: " << CallsText();
     EXPECT_EQ(TARN_SERVER_CONNECTED, connection->GetState()) << "the connection outlives the flood";
 
     // A change after the flood reaches every subscriber once more.
