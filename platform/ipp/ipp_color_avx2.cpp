@@ -122,13 +122,10 @@ namespace {
 
 // 77 R + 150 G + 29 B of 16 pixels (16-bit, unsigned) from the B, G, R, G
 // bytes of pixels 0..3 | 8..11 and 4..7 | 12..15: see Luma256 of the SSSE3
-// rows (pmaddwd with 1 and packusdw in place of phaddw here: a little
-// faster). The result is in pixel order.
+// rows. The result is in pixel order.
 inline __m256i Luma256(__m256i bgrgA, __m256i bgrgB) {
     const __m256i c = _mm256_set1_epi32(kYb | (kYgWithB << 8) | (kYr << 16) | (kYgWithR << 24));
-    const __m256i ones = _mm256_set1_epi16(1);
-    return _mm256_packus_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(bgrgA, c), ones),
-                               _mm256_madd_epi16(_mm256_maddubs_epi16(bgrgB, c), ones));
+    return _mm256_hadd_epi16(_mm256_maddubs_epi16(bgrgA, c), _mm256_maddubs_epi16(bgrgB, c));
 }
 
 // (x + 2^(n-1)) >> n of unsigned words (x + 2^(n-1) below 65536), as the
@@ -179,7 +176,7 @@ inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0,
 
     // Per block (32-bit lane): sum(B), sum(R) (the 32-bit add of two pixels'
     // word pairs: the low words stay below 65536) against the luma sum in
-    // both words (times 0x10001).
+    // both words.
     __m256i br = _mm256_hadd_epi32(brA, brB);
     // The column averages go up to 65280: pmaddwd takes signed words, so
     // they are offset by -32768 (flipping the top bit) and the two offsets
@@ -187,7 +184,9 @@ inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0,
     __m256i columns = _mm256_xor_si256(_mm256_avg_epu16(y256[0], y256[1]), _mm256_set1_epi16(-32768));
     __m256i sy = _mm256_madd_epi16(columns, _mm256_set1_epi16(1));
     sy = _mm256_srli_epi32(_mm256_add_epi32(sy, _mm256_set1_epi32(65536 + kSumYRound)), kSumYShift);
-    __m256i d = _mm256_sub_epi16(br, _mm256_mullo_epi32(sy, _mm256_set1_epi32(0x10001)));
+    const __m256i bothWords = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5,
+                                               4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+    __m256i d = _mm256_sub_epi16(br, _mm256_shuffle_epi8(sy, bothWords));
     __m256i uv = _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
     return _mm256_add_epi16(uv, _mm256_set1_epi16(128));
 }
