@@ -149,15 +149,15 @@ struct Yuv420Tables {
     __m256i lumaA, lumaB;
 };
 
-// Sixteen pixels (48 bytes) of two rows: stores their luma and returns U, V
-// (16-bit pairs) of their eight blocks, 0..3 | 4..7. Halves hold pixels
-// 0..3 | 8..11 and 4..7 | 12..15, so that the results come out in order.
-// Pixels 12..15 are loaded from bytes 32..47, so nothing past them is read.
-inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                          const Yuv420Tables& t) {
+// Sixteen pixels (48 bytes) of two rows: gives their luma (16-bit, each row
+// in pixel order) and returns U, V (16-bit pairs) of their eight blocks,
+// 0..3 | 4..7. Halves hold pixels 0..3 | 8..11 and 4..7 | 12..15, so that
+// the results come out in order. Pixels 12..15 are loaded from bytes 32..47,
+// so nothing past them is read.
+inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, const Yuv420Tables& t, __m256i luma[2]) {
     // B, R bytes of the B, G, R, G ones: words B, R of each pixel.
     const __m256i pickBR = _mm256_set1_epi32(0x00010001);
-    __m256i luma[2], y256[2];
+    __m256i y256[2];
     // Both rows: B, R of each column (pixels as in the luma registers).
     __m256i brA = _mm256_setzero_si256(), brB = _mm256_setzero_si256();
     for (int row = 0; row < 2; ++row) {
@@ -169,11 +169,6 @@ inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0,
         brA = _mm256_add_epi16(brA, _mm256_maddubs_epi16(bgrgA, pickBR));
         brB = _mm256_add_epi16(brB, _mm256_maddubs_epi16(bgrgB, pickBR));
     }
-    // Rows 0 | 1 after the permute.
-    __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(ys));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(ys, 1));
-
     // Per block (32-bit lane): sum(B), sum(R) (the 32-bit add of two pixels'
     // word pairs: the low words stay below 65536) against the luma sum in
     // both words.
@@ -203,8 +198,14 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
     // 32 pixels a round, two steps whose U and V are packed and stored
     // together.
     for (; x + 32 <= width; x += 32) {
-        __m256i uvA = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, tables);
-        __m256i uvB = Yuv420Step(rgb0 + 3 * x + 48, rgb1 + 3 * x + 48, y0 + x + 16, y1 + x + 16, tables);
+        __m256i lumaA[2], lumaB[2];
+        __m256i uvA = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, tables, lumaA);
+        __m256i uvB = Yuv420Step(rgb0 + 3 * x + 48, rgb1 + 3 * x + 48, tables, lumaB);
+        // Each row's 32 luma bytes in order after the permute.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(lumaA[0], lumaB[0]), 0xd8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(lumaA[1], lumaB[1]), 0xd8));
         // Blocks A 0..3, B 8..11 | A 4..7, B 12..15, each as U 0..3, V 0..3.
         __m256i uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uvA, uvB), uvOrder);
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));  // U 0..15 | V 0..15
@@ -212,7 +213,11 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
         _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(uv, 1));
     }
     if (x + 16 <= width) {
-        __m256i uv = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, tables);
+        __m256i luma[2];
+        __m256i uv = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, tables, luma);
+        __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);  // rows 0 | 1
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(ys));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(ys, 1));
         uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
         __m128i uvLow = _mm256_castsi256_si128(uv);
