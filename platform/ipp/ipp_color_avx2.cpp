@@ -149,12 +149,14 @@ struct Yuv420Tables {
     __m256i lumaA, lumaB;
 };
 
-// Sixteen pixels (48 bytes) of two rows: gives their luma (16-bit, each row
-// in pixel order) and returns U, V (16-bit pairs) of their eight blocks,
-// 0..3 | 4..7. Halves hold pixels 0..3 | 8..11 and 4..7 | 12..15, so that
-// the results come out in order. Pixels 12..15 are loaded from bytes 32..47,
-// so nothing past them is read.
-inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, const Yuv420Tables& t, __m256i luma[2]) {
+// Sixteen pixels of two rows, eight in each half of the registers: gives
+// their luma (16-bit, in pixel order within each half) and returns U, V
+// (16-bit pairs, signed, without the 128) of their eight blocks. Register a
+// takes pixels from row bytes aLo | aHi, register b from bLo | bHi (four
+// pixels each); lumaB says whether the upper half of b holds its pixels at
+// bytes 4..15 (a load that ends at the pixels' end).
+inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, int aLo, int aHi, int bLo, int bHi,
+                          __m256i lumaA, __m256i lumaB, __m256i luma[2]) {
     // B, R bytes of the B, G, R, G ones: words B, R of each pixel.
     const __m256i pickBR = _mm256_set1_epi32(0x00010001);
     __m256i y256[2];
@@ -162,8 +164,8 @@ inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, const Yuv420
     __m256i brA = _mm256_setzero_si256(), brB = _mm256_setzero_si256();
     for (int row = 0; row < 2; ++row) {
         const uint8_t* p = row ? rgb1 : rgb0;
-        __m256i a = Load2(p, p + 24), b = Load2(p + 12, p + 32);
-        __m256i bgrgA = _mm256_shuffle_epi8(a, t.lumaA), bgrgB = _mm256_shuffle_epi8(b, t.lumaB);
+        __m256i a = Load2(p + aLo, p + aHi), b = Load2(p + bLo, p + bHi);
+        __m256i bgrgA = _mm256_shuffle_epi8(a, lumaA), bgrgB = _mm256_shuffle_epi8(b, lumaB);
         y256[row] = Luma256(bgrgA, bgrgB);
         luma[row] = RoundShift(y256[row], kYShift);
         brA = _mm256_add_epi16(brA, _mm256_maddubs_epi16(bgrgA, pickBR));
@@ -182,8 +184,13 @@ inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, const Yuv420
     const __m256i bothWords = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5,
                                                4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
     __m256i d = _mm256_sub_epi16(br, _mm256_shuffle_epi8(sy, bothWords));
-    __m256i uv = _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
-    return _mm256_add_epi16(uv, _mm256_set1_epi16(128));
+    return _mm256_mulhrs_epi16(d, _mm256_set1_epi32(kUScale | (kVScale << 16)));
+}
+
+// U, V bytes of signed U, V words: clip(128 + x) is the signed saturation
+// to -128..127 with the top bit flipped.
+inline __m256i UvBytes(__m256i a, __m256i b) {
+    return _mm256_xor_si256(_mm256_packs_epi16(a, b), _mm256_set1_epi8(-128));
 }
 
 }  // namespace
@@ -191,34 +198,38 @@ inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, const Yuv420
 void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
                      uint8_t* u, uint8_t* v, int width, int order) {
     const Yuv420Tables tables(order);
-    // U0 V0 U1 V1 .. of each 8 bytes to U0..3 V0..3.
+    // U0 V0 U1 V1 .. of each half to U0..7 V0..7, and of each 8 bytes to U0..3 V0..3.
+    const __m256i uvApart = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
+                                             12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     const __m256i uvOrder = _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3,
                                              5, 7, 8, 10, 12, 14, 9, 11, 13, 15);
     int x = 0;
-    // 32 pixels a round, two steps whose U and V are packed and stored
-    // together.
+    // 32 pixels (96 bytes) a round in two steps: pixels 0..7 | 16..23 and
+    // 8..15 | 24..31, so that the packs of the two come out in order.
+    // Pixels 28..31 are loaded from bytes 80..95: nothing past them is read.
     for (; x + 32 <= width; x += 32) {
         __m256i lumaA[2], lumaB[2];
-        __m256i uvA = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, tables, lumaA);
-        __m256i uvB = Yuv420Step(rgb0 + 3 * x + 48, rgb1 + 3 * x + 48, tables, lumaB);
-        // Each row's 32 luma bytes in order after the permute.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(lumaA[0], lumaB[0]), 0xd8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(lumaA[1], lumaB[1]), 0xd8));
-        // Blocks A 0..3, B 8..11 | A 4..7, B 12..15, each as U 0..3, V 0..3.
-        __m256i uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uvA, uvB), uvOrder);
-        uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));  // U 0..15 | V 0..15
+        const uint8_t* p0 = rgb0 + 3 * x;
+        const uint8_t* p1 = rgb1 + 3 * x;
+        __m256i uvA = Yuv420Step(p0, p1, 0, 48, 12, 60, tables.lumaA, tables.lumaA, lumaA);
+        __m256i uvB = Yuv420Step(p0, p1, 24, 72, 36, 80, tables.lumaA, tables.lumaB, lumaB);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x), _mm256_packus_epi16(lumaA[0], lumaB[0]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x), _mm256_packus_epi16(lumaA[1], lumaB[1]));
+        // Blocks 0..7 | 8..15 as U, V pairs, then U 0..7, V 0..7 | U 8..15, V 8..15.
+        __m256i uv = _mm256_shuffle_epi8(UvBytes(uvA, uvB), uvApart);
+        uv = _mm256_permute4x64_epi64(uv, 0xd8);  // U 0..15 | V 0..15
         _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(uv));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(uv, 1));
     }
+    // Sixteen pixels: halves hold pixels 0..3 | 8..11 and 4..7 | 12..15,
+    // pixels 12..15 loaded from bytes 32..47.
     if (x + 16 <= width) {
         __m256i luma[2];
-        __m256i uv = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, tables, luma);
+        __m256i uv = Yuv420Step(rgb0 + 3 * x, rgb1 + 3 * x, 0, 24, 12, 32, tables.lumaA, tables.lumaB, luma);
         __m256i ys = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma[0], luma[1]), 0xd8);  // rows 0 | 1
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(ys));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(ys, 1));
-        uv = _mm256_shuffle_epi8(_mm256_packus_epi16(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
+        uv = _mm256_shuffle_epi8(UvBytes(uv, uv), uvOrder);  // U 0..3, V 0..3, .. | U 4..7, V 4..7, ..
         uv = _mm256_permutevar8x32_epi32(uv, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
         __m128i uvLow = _mm256_castsi256_si128(uv);
         // movlpd / movhpd: gcc splits an 8-byte integer store in two here.
