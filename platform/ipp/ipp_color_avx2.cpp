@@ -121,8 +121,8 @@ void Bgr24Row_AVX2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t
 namespace {
 
 // 77 R + 150 G + 29 B of 16 pixels (16-bit, unsigned) from the B, G, R, G
-// bytes of pixels 0..3 | 8..11 and 4..7 | 12..15: see Luma256 of the SSSE3
-// rows. The result is in pixel order.
+// bytes of four pixels in each half of both registers: see Luma256 of the
+// SSSE3 rows. Each half of the result: bgrgA's pixels, then bgrgB's.
 inline __m256i Luma256(__m256i bgrgA, __m256i bgrgB) {
     const __m256i c = _mm256_set1_epi32(kYb | (kYgWithB << 8) | (kYr << 16) | (kYgWithR << 24));
     return _mm256_hadd_epi16(_mm256_maddubs_epi16(bgrgA, c), _mm256_maddubs_epi16(bgrgB, c));
@@ -139,7 +139,7 @@ inline __m256i RoundShift(__m256i x, int n) {
 
 namespace {
 
-// The pshufb and pair tables of one pixel order.
+// The luma pshufb tables of one pixel order.
 struct Yuv420Tables {
     explicit Yuv420Tables(int order)
         : lumaA(Broadcast(kLumaBytes[order][0].m)),
@@ -152,9 +152,10 @@ struct Yuv420Tables {
 // Sixteen pixels of two rows, eight in each half of the registers: gives
 // their luma (16-bit, in pixel order within each half) and returns U, V
 // (16-bit pairs, signed, without the 128) of their eight blocks. Register a
-// takes pixels from row bytes aLo | aHi, register b from bLo | bHi (four
-// pixels each); lumaB says whether the upper half of b holds its pixels at
-// bytes 4..15 (a load that ends at the pixels' end).
+// takes four pixels from row bytes aLo and four from aHi (lower | upper
+// half), register b from bLo | bHi; lumaA and lumaB are their pshufb tables
+// (Yuv420Tables::lumaB for a b whose upper half holds its pixels at bytes
+// 4..15: a load that ends at the pixels' end).
 inline __m256i Yuv420Step(const uint8_t* rgb0, const uint8_t* rgb1, int aLo, int aHi, int bLo, int bHi,
                           __m256i lumaA, __m256i lumaB, __m256i luma[2]) {
     // B, R bytes of the B, G, R, G ones: words B, R of each pixel.
