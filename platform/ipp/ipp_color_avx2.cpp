@@ -47,12 +47,13 @@ inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int o) {
 
 namespace {
 
-// 32 pixels of one row: 16 U and 16 V.
+// 32 pixels of one row: 16 U and 16 V. The U, V pairs are put together as
+// words (U | V << 8) from zero-extending loads, which takes fewer shuffles
+// than two byte unpacks and an insert.
 inline void Yuy2Step(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d) {
-    __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
-    __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-    __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)),
-                                         _mm_unpackhi_epi8(uu, vv), 1);
+    __m256i uu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u)));
+    __m256i vv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    __m256i uv = _mm256_or_si256(uu, _mm256_slli_epi16(vv, 8));  // pairs 0..7 | 8..15
     __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
     __m256i lo = _mm256_unpacklo_epi8(yy, uv);  // pixels 0..7 | 16..23
     __m256i hi = _mm256_unpackhi_epi8(yy, uv);  // pixels 8..15 | 24..31
