@@ -217,11 +217,16 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
         __m256i uvB = Yuv420Step(p0, p1, 24, 72, 36, 80, tables.lumaA, tables.lumaB, lumaB);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x), _mm256_packus_epi16(lumaA[0], lumaB[0]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x), _mm256_packus_epi16(lumaA[1], lumaB[1]));
-        // Blocks 0..7 | 8..15 as U, V pairs, then U 0..7, V 0..7 | U 8..15, V 8..15.
+        // Blocks 0..7 | 8..15 as U, V pairs, then U 0..7, V 0..7 | U 8..15, V 8..15,
+        // stored 8 bytes at a time: four stores measured faster than putting
+        // U and V together with a cross-half permute (vpermq).
         __m256i uv = _mm256_shuffle_epi8(UvBytes(uvA, uvB), uvApart);
-        uv = _mm256_permute4x64_epi64(uv, 0xd8);  // U 0..15 | V 0..15
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(uv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(uv, 1));
+        __m128i uv0 = _mm256_castsi256_si128(uv), uv1 = _mm256_extracti128_si256(uv, 1);
+        // movlpd / movhpd: gcc splits an 8-byte integer store in two here.
+        _mm_storel_pd(reinterpret_cast<double*>(u + x / 2), _mm_castsi128_pd(uv0));
+        _mm_storeh_pd(reinterpret_cast<double*>(v + x / 2), _mm_castsi128_pd(uv0));
+        _mm_storel_pd(reinterpret_cast<double*>(u + x / 2 + 8), _mm_castsi128_pd(uv1));
+        _mm_storeh_pd(reinterpret_cast<double*>(v + x / 2 + 8), _mm_castsi128_pd(uv1));
     }
     // Sixteen pixels: halves hold pixels 0..3 | 8..11 and 4..7 | 12..15,
     // pixels 12..15 loaded from bytes 32..47.
