@@ -145,12 +145,14 @@ IppStatus Packed24ToYuv420(const uint8_t* src, int srcStep, uint8_t* const dst[3
         return status;
     if (!dstStep)
         return kIppErrNull;
-    auto rows = Yuv420Rows_C;
     int level = IppGetCpuLevel();
+    if (level >= kIppCpuAvx2) {
+        Yuv420Plane_AVX2(src, srcStep, dst, dstStep, even.width, even.height, order);
+        return status;
+    }
+    auto rows = Yuv420Rows_C;
     if (level >= kIppCpuSsse3)
         rows = Yuv420Rows_SSSE3;
-    if (level >= kIppCpuAvx2)
-        rows = Yuv420Rows_AVX2;
     for (int j = 0; j < even.height; j += 2) {
         rows(src + j * srcStep, src + (j + 1) * srcStep, dst[0] + j * dstStep[0], dst[0] + (j + 1) * dstStep[0],
              dst[1] + (j / 2) * dstStep[1], dst[2] + (j / 2) * dstStep[2], even.width, order);

@@ -197,9 +197,13 @@ inline __m256i UvBytes(__m256i a, __m256i b) {
 
 }  // namespace
 
-void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int width, int order) {
-    const Yuv420Tables tables(order);
+namespace {
+
+// One pair of rows; always inlined into the plane loop, so that the tables
+// and constants are set up once a picture, not once a row pair.
+inline __attribute__((always_inline)) void Yuv420Rows(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0,
+                                                      uint8_t* y1, uint8_t* u, uint8_t* v, int width, int order,
+                                                      const Yuv420Tables& tables) {
     // U0 V0 U1 V1 .. of each half to U0..7 V0..7, and of each 8 bytes to U0..3 V0..3.
     const __m256i uvApart = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
                                              12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
@@ -246,4 +250,15 @@ void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint
     }
     if (x < width)
         Yuv420Rows_SSSE3(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x, order);
+}
+
+}  // namespace
+
+void Yuv420Plane_AVX2(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3], int width,
+                      int height, int order) {
+    const Yuv420Tables tables(order);
+    for (int j = 0; j < height; j += 2) {
+        Yuv420Rows(src + j * srcStep, src + (j + 1) * srcStep, dst[0] + j * dstStep[0], dst[0] + (j + 1) * dstStep[0],
+                   dst[1] + (j / 2) * dstStep[1], dst[2] + (j / 2) * dstStep[2], width, order, tables);
+    }
 }

@@ -29,8 +29,9 @@ void Yuv420Rows_C(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t
                   uint8_t* u, uint8_t* v, int width, int order);
 void Yuv420Rows_SSSE3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
                       uint8_t* u, uint8_t* v, int width, int order);
-void Yuv420Rows_AVX2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int width, int order);
+// A whole picture (`height` even, planes Y, U, V), in one call.
+void Yuv420Plane_AVX2(const uint8_t* src, int srcStep, uint8_t* const dst[3], const int dstStep[3], int width,
+                      int height, int order);
 
 // dst[i] = src[i] where mask[i] != 0.
 void MaskedCopyRow_C(const uint8_t* src, const uint8_t* mask, uint8_t* dst, int width);
