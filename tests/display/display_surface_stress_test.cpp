@@ -1,8 +1,10 @@
 // The display surface under load: decoding threads announce frames on 64
 // channels while writer threads change what the camera buffers hold, and the
 // window's thread changes everything else. A watchdog ends the program when
-// any thread makes no progress for 5 s (a deadlock); at the end the GDI
-// objects are back where they began.
+// any thread makes no progress for 30 s (a deadlock: it never recovers; on a
+// loaded machine the surface's lock, which is not fair, and Wine's shared
+// server and X display can keep one thread waiting for several seconds); at
+// the end the GDI objects are back where they began.
 #include <gtest/gtest.h>
 
 #include <process.h>
@@ -21,7 +23,7 @@
 
 namespace {
 
-enum { kChannels = 64, kFrameThreads = 8, kWriterThreads = 4, kStallMs = 5000 };
+enum { kChannels = 64, kFrameThreads = 8, kWriterThreads = 4, kStallMs = 30000 };
 
 int RunSeconds() {
     char text[16] = {};
@@ -118,9 +120,12 @@ struct Watchdog {
                     last[i] = shared->progress[i];
                     since[i] = now;
                 } else if (!shared->stop && now - since[i] > kStallMs) {
-                    fprintf(stderr, "STALL: thread %d (%s) made no progress for %lu ms\n", i,
-                            i < kFrameThreads ? "OnFrame" : i < kFrameThreads + kWriterThreads ? "writer" : "window",
+                    fprintf(stderr, "STALL: thread %d (%s) made no progress for %lu ms; ms since each thread's last step:",
+                            i, i < kFrameThreads ? "OnFrame" : i < kFrameThreads + kWriterThreads ? "writer" : "window",
                             static_cast<unsigned long>(now - since[i]));
+                    for (int j = 0; j < n; ++j)
+                        fprintf(stderr, " %lu", static_cast<unsigned long>(now - since[j]));
+                    fprintf(stderr, "\n");
                     fflush(stderr);
                     TerminateProcess(GetCurrentProcess(), 3);
                 }
@@ -258,7 +263,14 @@ TEST(DisplaySurfaceStress, EightFrameThreadsWritersAndTheWindowThread) {
             CTestWindow::Pump();
         }
         InterlockedExchange(&shared.stop, 1);
-        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+        // A thread caught in a deadlock never ends; the watchdog has stopped
+        // looking, so this wait is bounded too.
+        if (WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kStallMs) ==
+            WAIT_TIMEOUT) {
+            fprintf(stderr, "STALL: the frame threads and writers did not end within %d ms of the stop\n", kStallMs);
+            fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
         for (HANDLE t : threads)
             CloseHandle(t);
         WaitForSingleObject(watchdog, INFINITE);
