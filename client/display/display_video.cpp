@@ -107,9 +107,10 @@ std::string CaptionText(int number, const char* name) {
 }  // namespace
 
 CDisplayVideo::CDisplayVideo(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
-                             const char* rateFormat)
+                             const char* rateFormat, int cellGap)
     : m_window(window),
       m_rect(rect),
+      m_cellMap(cellGap),
       m_background(background),
       // Checked once here: the rate is formatted on every decorated frame.
       m_rateFormat(rateFormat && IsOneIntFormat(rateFormat) ? rateFormat : "%d"),
@@ -311,4 +312,16 @@ void CDisplayVideo::DrawCellDecoration(HDC dc, int number, const RECT* cell, con
         MapRect(&mapped, zones[i]->left, zones[i]->top, zones[i]->right, zones[i]->bottom, &units, &area);
         FrameRect(dc, &mapped, brushes[i]);
     }
+}
+
+void STDMETHODCALLTYPE CDisplayVideo::SetLayout(int, IDisplayPattern* pattern, const int cameras[64]) {
+    m_cellMap.SetLayout(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, pattern, cameras);
+}
+
+void STDMETHODCALLTYPE CDisplayVideo::GetLayout(RECT cellRects[64], RECT* panel) {
+    m_cellMap.GetLayout(cellRects, panel);
+}
+
+RECT* STDMETHODCALLTYPE CDisplayVideo::GetCellRect(RECT* out, int channel) {
+    return m_cellMap.GetCameraRect(out, channel);
 }

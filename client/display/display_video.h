@@ -16,6 +16,7 @@
 
 #include "afx/gdi_guards.h"
 #include "client/display/display.h"
+#include "client/display/display_cell_map.h"
 
 struct IDisplayPattern;
 
@@ -79,6 +80,11 @@ public:
 
     const wchar_t* STDMETHODCALLTYPE GetClassName() override;   // L"CDisplayFactory"
     void STDMETHODCALLTYPE GetCaps(void* caps) override;        // 128 zero bytes
+    // The cells of the pattern over the drawing area; the pattern index is
+    // not used here.
+    void STDMETHODCALLTYPE SetLayout(int patternIndex, IDisplayPattern* pattern, const int cameras[64]) override;
+    void STDMETHODCALLTYPE GetLayout(RECT cellRects[64], RECT* panel) override;
+    RECT* STDMETHODCALLTYPE GetCellRect(RECT* out, int channel) override;
 
     // Decorates one cell on the DC: captions, times and frame rate over a
     // live picture, a message or the icon otherwise, then the selection
@@ -108,11 +114,14 @@ public:
     int GetFontSize(int index) const { return m_fontSize[index]; }
     int GetCellSizeX() const { return m_cellSizeX; }
     int GetCellSizeY() const { return m_cellSizeY; }
+    const CDisplayCellMap& CellMap() const { return m_cellMap; }
 
 protected:
     // rect: the drawing area in client coordinates of the window. The icon
-    // bitmap stays its owner's: it is only drawn, never deleted.
-    CDisplayVideo(HWND window, const RECT& rect, COLORREF background, HBITMAP icons, const char* rateFormat);
+    // bitmap stays its owner's: it is only drawn, never deleted. cellGap:
+    // the pixels left between the cells.
+    CDisplayVideo(HWND window, const RECT& rect, COLORREF background, HBITMAP icons, const char* rateFormat,
+                  int cellGap);
     ~CDisplayVideo() = default;
     CDisplayVideo(const CDisplayVideo&) = delete;
     CDisplayVideo& operator=(const CDisplayVideo&) = delete;
@@ -126,6 +135,7 @@ protected:
 
     HWND m_window;
     RECT m_rect;
+    CDisplayCellMap m_cellMap;
     COLORREF m_background;
     std::string m_rateFormat;   // one int argument, else "%d"
     int m_iconWidth;

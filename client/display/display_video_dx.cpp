@@ -16,9 +16,8 @@ constexpr int kTimeBuffer = 64;
 
 CDisplayVideoDX::CDisplayVideoDX(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
                                  const char* rateFormat)
-    : CDisplayVideo(window, rect, background, icons, rateFormat),
+    : CDisplayVideo(window, rect, background, icons, rateFormat, 1),
       m_dd(nullptr),
-      m_cellMap(1),
       m_area(),
       m_initialised(FALSE) {}
 
@@ -103,18 +102,6 @@ void STDMETHODCALLTYPE CDisplayVideoDX::Present(int, BOOL force) {
     POINT corner = {m_rect.left, m_rect.top};
     ClientToScreen(m_window, &corner);
     m_primary.BltAtThrottled(corner.x, corner.y, m_backBuffer, 0);
-}
-
-void STDMETHODCALLTYPE CDisplayVideoDX::SetLayout(int, IDisplayPattern* pattern, const int cameras[64]) {
-    m_cellMap.SetLayout(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, pattern, cameras);
-}
-
-void STDMETHODCALLTYPE CDisplayVideoDX::GetLayout(RECT cellRects[64], RECT* panel) {
-    m_cellMap.GetLayout(cellRects, panel);
-}
-
-RECT* STDMETHODCALLTYPE CDisplayVideoDX::GetCellRect(RECT* out, int channel) {
-    return m_cellMap.GetCameraRect(out, channel);
 }
 
 void CDisplayVideoDX::DecorateCell(int channel, const RECT& local, const DisplayCellInfo* info, BOOL hasPicture) {

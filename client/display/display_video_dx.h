@@ -38,16 +38,12 @@ public:
     // Copies the whole back buffer to the screen, only when forced: every
     // DrawCell already copies its cell.
     void STDMETHODCALLTYPE Present(int channel, BOOL force) override;
-    void STDMETHODCALLTYPE SetLayout(int patternIndex, IDisplayPattern* pattern, const int cameras[64]) override;
-    void STDMETHODCALLTYPE GetLayout(RECT cellRects[64], RECT* panel) override;
-    RECT* STDMETHODCALLTYPE GetCellRect(RECT* out, int channel) override;
     // Puts the 4:2:0 picture into dst of the back buffer (`target`).
     virtual void STDMETHODCALLTYPE UploadPicture(CDDSurface& target, const RECT* dst, int channel, int width,
                                                  int height, BYTE* const planes[3], const int pitches[3],
                                                  const DisplayCellInfo* info) = 0;
 
     BOOL IsInitialised() const { return m_initialised; }
-    const CDisplayCellMap& CellMap() const { return m_cellMap; }
     CDDSurface& BackBuffer() { return m_backBuffer; }
     CDDSurface& Primary() { return m_primary; }
     CDDSurface& DotSurface() { return m_dot; }
@@ -66,7 +62,6 @@ protected:
     CDDSurface m_primary;
     CDDSurface m_backBuffer;   // RGB, the drawing area's size
     CDDSurface m_dot;          // RGB, 9 x 9, keyed
-    CDisplayCellMap m_cellMap;
     RECT m_area;               // (0, 0, width, height) of the back buffer
     CCellTextSurfaces m_text[CDisplayCellMap::kCells];
     BOOL m_initialised;

@@ -6,12 +6,11 @@
 
 CDisplayVideoGDI::CDisplayVideoGDI(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
                                    const char* rateFormat)
-    : CUnknownObject(std::in_place, window, rect, background, icons, rateFormat),
+    : CUnknownObject(std::in_place, window, rect, background, icons, rateFormat, 1),
       m_memoryDc(nullptr),
       m_previousBitmap(nullptr),
       m_dib(nullptr),
-      m_bits(nullptr),
-      m_cellMap(1) {
+      m_bits(nullptr) {
     InitDibHeader24(&m_header, 0, 0);
 }
 
@@ -131,20 +130,8 @@ void CDisplayVideoGDI::DrawCellNow(int channel, int width, int height, BYTE* con
 
 void STDMETHODCALLTYPE CDisplayVideoGDI::Present(int, BOOL) {}
 
-void STDMETHODCALLTYPE CDisplayVideoGDI::SetLayout(int, IDisplayPattern* pattern, const int cameras[64]) {
-    m_cellMap.SetLayout(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, pattern, cameras);
-}
-
-void STDMETHODCALLTYPE CDisplayVideoGDI::GetLayout(RECT cellRects[64], RECT* panel) {
-    m_cellMap.GetLayout(cellRects, panel);
-}
-
 const wchar_t* STDMETHODCALLTYPE CDisplayVideoGDI::GetDescription() {
     return L"Display type: GDI(slowest)";
-}
-
-RECT* STDMETHODCALLTYPE CDisplayVideoGDI::GetCellRect(RECT* out, int channel) {
-    return m_cellMap.GetCameraRect(out, channel);
 }
 
 void CDisplayVideoGDI::DrawZone(HDC dc, const RECT* zone, BOOL flag, const RECT* cell) {

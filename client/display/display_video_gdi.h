@@ -27,11 +27,7 @@ public:
                                     const DisplayCellInfo* info) override;
     // Does nothing: every DrawCell already reaches the window.
     void STDMETHODCALLTYPE Present(int channel, BOOL force) override;
-    // The pattern index is not used.
-    void STDMETHODCALLTYPE SetLayout(int patternIndex, IDisplayPattern* pattern, const int cameras[64]) override;
-    void STDMETHODCALLTYPE GetLayout(RECT cellRects[64], RECT* panel) override;
     const wchar_t* STDMETHODCALLTYPE GetDescription() override;   // L"Display type: GDI(slowest)"
-    RECT* STDMETHODCALLTYPE GetCellRect(RECT* out, int channel) override;
 
     // One zone of a cell: a rectangle in units of 0..1000 of the cell,
     // red with a filled top strip when flagged, else green.
@@ -41,7 +37,6 @@ public:
     };
     static void DrawZone(HDC dc, const RECT* zone, BOOL flag, const RECT* cell);
 
-    const CDisplayCellMap& CellMap() const { return m_cellMap; }
     HDC GetMemoryDc() const { return m_memoryDc; }
 
 private:
@@ -54,7 +49,6 @@ private:
     void* m_bits;
     BITMAPINFOHEADER m_header;
     CImageScaler m_scaler;
-    CDisplayCellMap m_cellMap;
     // Held for the zone and mask painting; nothing adds a zone or enables the
     // mask, so neither is drawn.
     std::vector<Zone> m_zones;

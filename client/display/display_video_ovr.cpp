@@ -12,12 +12,11 @@
 
 CDisplayVideoOVR::CDisplayVideoOVR(HWND window, const RECT& rect, COLORREF background, HBITMAP icons,
                                    const char* rateFormat)
-    : CUnknownObject(std::in_place, window, rect, background, icons, rateFormat),
+    : CUnknownObject(std::in_place, window, rect, background, icons, rateFormat, 0),
       m_dd(nullptr),
       m_initialised(FALSE),
       m_singlePicture(FALSE),
       m_monitor(),
-      m_cellMap(0),
       m_lastDecorated() {}
 
 CDisplayVideoOVR::~CDisplayVideoOVR() {
@@ -192,17 +191,10 @@ void STDMETHODCALLTYPE CDisplayVideoOVR::SetLayout(int patternIndex, IDisplayPat
                                                    const int cameras[64]) {
     m_singlePicture = patternIndex == 0;
     memset(m_lastDecorated, 0, sizeof m_lastDecorated);
-    m_cellMap.SetLayout(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, pattern, cameras);
-}
-
-void STDMETHODCALLTYPE CDisplayVideoOVR::GetLayout(RECT cellRects[64], RECT* panel) {
-    m_cellMap.GetLayout(cellRects, panel);
+    CDisplayVideo::SetLayout(patternIndex, pattern, cameras);
 }
 
 const wchar_t* STDMETHODCALLTYPE CDisplayVideoOVR::GetDescription() {
     return L"Display type: OVERLAY(fastest)";
 }
 
-RECT* STDMETHODCALLTYPE CDisplayVideoOVR::GetCellRect(RECT* out, int channel) {
-    return m_cellMap.GetCameraRect(out, channel);
-}

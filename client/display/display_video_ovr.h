@@ -42,9 +42,7 @@ public:
     void STDMETHODCALLTYPE Present(int channel, BOOL force) override;   // does nothing
     // Pattern index 0 is single-picture mode.
     void STDMETHODCALLTYPE SetLayout(int patternIndex, IDisplayPattern* pattern, const int cameras[64]) override;
-    void STDMETHODCALLTYPE GetLayout(RECT cellRects[64], RECT* panel) override;
     const wchar_t* STDMETHODCALLTYPE GetDescription() override;   // L"Display type: OVERLAY(fastest)"
-    RECT* STDMETHODCALLTYPE GetCellRect(RECT* out, int channel) override;
 
     // Shows the overlay at the drawing area's size over the drawing area.
     void PositionFull();
@@ -61,7 +59,6 @@ public:
     BOOL IsInitialised() const { return m_initialised; }
     BOOL IsSinglePicture() const { return m_singlePicture; }
     const RECT& MonitorRect() const { return m_monitor; }
-    const CDisplayCellMap& CellMap() const { return m_cellMap; }
     CDDSurface& Overlay() { return m_overlay; }
     CDDSurface& Primary() { return m_primary; }
 
@@ -77,7 +74,6 @@ private:
     BOOL m_initialised;
     BOOL m_singlePicture;
     RECT m_monitor;   // screen coordinates, of the monitor nearest to the window
-    CDisplayCellMap m_cellMap;
     CDDSurface m_primary;
     CDDSurface m_overlay;   // YV12: luma, then V, then U
     CImageScaler m_scaler;
